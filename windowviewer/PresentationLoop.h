@@ -1,0 +1,126 @@
+// The window viewer's presentation loop, interleaved with the window's
+// message loop. Written over the three engine types so that the program
+// instantiates it with the real engine and tests with fakes, at no run-time cost.
+#pragma once
+
+#include <windows.h>
+
+#include "CommandLine.h"
+#include "CommonUnit.h"
+#include "MainWindow.h"
+#include "OwnedHandle.h"
+#include "WindowProcedure.h"
+
+namespace presentation_loop {
+
+// Makes the loop's output manager reachable from WndProc for exactly as long
+// as it exists.
+template <class TOutputManagerType>
+class TPublishedOutputManager {
+public:
+    explicit TPublishedOutputManager(TOutputManagerType& OutputManager) {
+        TheOutputManager<TOutputManagerType> = &OutputManager;
+    }
+    ~TPublishedOutputManager() { TheOutputManager<TOutputManagerType> = nullptr; }
+    TPublishedOutputManager(const TPublishedOutputManager&) = delete;
+    TPublishedOutputManager& operator=(const TPublishedOutputManager&) = delete;
+};
+
+// Manual-reset, not signalled, unnamed, default security.
+inline bool CreateLoopEvent(TOwnedHandle& Event, LPCWSTR FailureMessage) {
+    Event = TOwnedHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (Event) return true;
+    ClassifyFailure(nullptr, FailureMessage, L"Error", E_UNEXPECTED, nullptr);
+    return false;
+}
+
+inline bool IsSignalled(const TOwnedHandle& Event) {
+    return WaitForSingleObjectEx(Event.Get(), 0, FALSE) == WAIT_OBJECT_0;
+}
+
+}  // namespace presentation_loop
+
+// Runs until the window is closed or an unexpected error; returns the exit
+// code (the WM_QUIT code, or 0).
+template <class TOutputManagerType, class TThreadManagerType, class TDynamicWaitType>
+int RunPresentationLoop() {
+    using namespace presentation_loop;
+
+    TOutputManagerType OutputManager;
+    const TPublishedOutputManager<TOutputManagerType> Published(OutputManager);
+    if (!CreateMainWindow(WndProc<TOutputManagerType>)) return 0;
+
+    TOwnedHandle UnexpectedErrorEvent;
+    TOwnedHandle ExpectedErrorEvent;
+    TOwnedHandle TerminateThreadsEvent;
+    if (!CreateLoopEvent(UnexpectedErrorEvent, L"UnexpectedErrorEvent creation failed") ||
+        !CreateLoopEvent(ExpectedErrorEvent, L"ExpectedErrorEvent creation failed") ||
+        !CreateLoopEvent(TerminateThreadsEvent, L"TerminateThreadsEvent creation failed"))
+        return 0;
+
+    TThreadManagerType ThreadMgr;
+    MSG Message{};
+    bool FirstTime = true;
+    bool Occluded = true;
+    TDynamicWaitType DynamicWait;
+    UINT OutputCount = 0;
+    RECT DesktopBounds{};
+
+    while (Message.message != WM_QUIT) {
+        TOUTCOME Ret = OUTCOME_SUCCESS;
+        if (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) {
+            // The occlusion notice is for this loop, not for the window.
+            if (Message.message == WM_OCCLUSION_STATUS) {
+                Occluded = false;
+            } else {
+                TranslateMessage(&Message);
+                DispatchMessageW(&Message);
+            }
+        } else if (IsSignalled(UnexpectedErrorEvent)) {
+            break;
+        } else if (FirstTime || IsSignalled(ExpectedErrorEvent)) {
+            if (!FirstTime) {
+                SetEvent(TerminateThreadsEvent.Get());
+                ThreadMgr.WaitForThreadTermination();
+                ResetEvent(TerminateThreadsEvent.Get());
+                ResetEvent(ExpectedErrorEvent.Get());
+                ThreadMgr.ReleaseThreads();
+                OutputManager.ReleaseResources();
+                DynamicWait.Wait();
+            } else {
+                FirstTime = false;
+            }
+
+            Ret = OutputManager.InitializeOutput(MainWindow, SingleOutput, OutputCount, DesktopBounds);
+            if (Ret == OUTCOME_SUCCESS) {
+                const HANDLE SharedSurfaceHandle = OutputManager.GetSharedSurfaceHandle();
+                if (SharedSurfaceHandle) {
+                    Ret = ThreadMgr.StartThreads(SingleOutput, OutputCount, UnexpectedErrorEvent.Get(),
+                                                 ExpectedErrorEvent.Get(), TerminateThreadsEvent.Get(),
+                                                 SharedSurfaceHandle, DesktopBounds);
+                } else {
+                    MessageBoxW(nullptr, L"Failed to get handle of shared surface", L"Error", MB_OK);
+                    Ret = OUTCOME_UNEXPECTED_ERROR;
+                }
+            }
+            // Nothing is drawn until the new swap chain reports itself visible.
+            Occluded = true;
+        } else if (!Occluded) {
+            Ret = OutputManager.RenderToWindow(ThreadMgr.GetPointerInfo(), Occluded);
+        }
+
+        // An expected error rebuilds on a later pass, after pending messages.
+        if (Ret == OUTCOME_EXPECTED_ERROR) {
+            SetEvent(ExpectedErrorEvent.Get());
+        } else if (Ret != OUTCOME_SUCCESS) {
+            break;
+        }
+    }
+
+    if (SetEvent(TerminateThreadsEvent.Get())) ThreadMgr.WaitForThreadTermination();
+    UnexpectedErrorEvent.Close();
+    ExpectedErrorEvent.Close();
+    TerminateThreadsEvent.Close();
+    return Message.message == WM_QUIT ? static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(Message.wParam)))
+                                      : 0;
+}
