@@ -1,0 +1,171 @@
+#include "SimulatedWindow.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::sim {
+
+// What the Win32 layer owns: its destruction is the native window's.
+class SimulatedWindowLease : public IHostWindow {
+public:
+    explicit SimulatedWindowLease(std::shared_ptr<SimulatedWindow> window) : window_(std::move(window)) {}
+    ~SimulatedWindowLease() override { window_->MarkDestroyed(); }
+
+    void SetSink(IHostWindowSink* sink) override { window_->SetSink(sink); }
+    void Show(bool show) override { window_->Show(show); }
+    void GetClientSize(uint32_t& width, uint32_t& height) override { window_->GetClientSize(width, height); }
+    void SetClientSize(uint32_t width, uint32_t height) override { window_->SetClientSize(width, height); }
+    bool IsVisible() override { return window_->IsVisible(); }
+    void Pump() override { window_->Pump(); }
+    void Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height) override {
+        window_->Present(pixels, pitch, width, height);
+    }
+    void WaitForVerticalBlank() override { window_->WaitForVerticalBlank(); }
+
+    const std::shared_ptr<SimulatedWindow>& Window() const { return window_; }
+
+private:
+    const std::shared_ptr<SimulatedWindow> window_;
+};
+
+SimulatedWindow::SimulatedWindow(const HostWindowParams& params, uintptr_t nativeHandle)
+    : title_(params.title),
+      x_(params.x),
+      y_(params.y),
+      nativeHandle_(nativeHandle),
+      shown_(nativeHandle != 0),  // a toolkit's window is already on screen
+      clientWidth_(params.clientWidth),
+      clientHeight_(params.clientHeight) {}
+
+std::unique_ptr<IHostWindow> SimulatedWindow::Lease(std::shared_ptr<SimulatedWindow> window) {
+    return std::make_unique<SimulatedWindowLease>(std::move(window));
+}
+
+std::shared_ptr<SimulatedWindow> SimulatedWindow::Behind(const IHostWindow* hostWindow) {
+    if (auto* lease = dynamic_cast<const SimulatedWindowLease*>(hostWindow)) return lease->Window();
+    return nullptr;
+}
+
+void SimulatedWindow::SetSink(IHostWindowSink* sink) { sink_ = sink; }
+
+void SimulatedWindow::Show(bool show) { shown_ = show; }
+
+void SimulatedWindow::GetClientSize(uint32_t& width, uint32_t& height) {
+    std::lock_guard lock(mutex_);
+    width = clientWidth_;
+    height = clientHeight_;
+}
+
+void SimulatedWindow::SetClientSize(uint32_t width, uint32_t height) { Resize(width, height); }
+
+bool SimulatedWindow::IsVisible() { return VisibleNow(); }
+
+bool SimulatedWindow::VisibleNow() const { return shown_ && !minimized_ && !covered_ && !destroyed_; }
+
+void SimulatedWindow::Pump() {
+    // One event at a time, so that a window procedure that pumps again from
+    // inside a notice simply carries on with the next one. Events queued by
+    // the notices themselves wait for the next Pump.
+    size_t pending;
+    {
+        std::lock_guard lock(mutex_);
+        pending = events_.size();
+    }
+    for (; pending > 0; --pending) {
+        Event event;
+        {
+            std::lock_guard lock(mutex_);
+            if (events_.empty()) break;
+            event = events_.front();
+            events_.erase(events_.begin());
+            if (event.kind == Event::Kind::Resize) {
+                clientWidth_ = event.width;
+                clientHeight_ = event.height;
+            }
+        }
+        if (!Deliver(event)) return;
+    }
+    const bool visible = VisibleNow();
+    if (visible != deliveredVisible_) {
+        deliveredVisible_ = visible;
+        if (IHostWindowSink* sink = sink_.load()) sink->OnVisibilityChanged(visible);
+    }
+}
+
+bool SimulatedWindow::Deliver(const Event& event) {
+    // Read the sink for every notice: the previous one may have destroyed
+    // the window, which detaches it.
+    IHostWindowSink* sink = sink_.load();
+    if (sink == nullptr) return false;
+    switch (event.kind) {
+        case Event::Kind::Resize:
+            sink->OnClientResized(event.width, event.height);
+            break;
+        case Event::Kind::Close:
+            sink->OnCloseRequested();
+            break;
+        case Event::Kind::Input:
+            sink->OnInput(event.message, event.wParam, event.lParam);
+            break;
+    }
+    return true;
+}
+
+void SimulatedWindow::Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height) {
+    if (pixels == nullptr || pitch < uint64_t(width) * 4) return;
+    std::lock_guard lock(imageMutex_);
+    const size_t rowBytes = size_t(width) * 4;
+    image_.width = width;
+    image_.height = height;
+    image_.pixels.resize(rowBytes * height);  // keeps its capacity between frames
+    for (uint32_t y = 0; y < height; ++y) {
+        std::memcpy(image_.pixels.data() + y * rowBytes, pixels + size_t(y) * pitch, rowBytes);
+    }
+    ++presentCount_;
+}
+
+void SimulatedWindow::WaitForVerticalBlank() { ++verticalBlankWaits_; }
+
+void SimulatedWindow::Queue(const Event& event) {
+    std::lock_guard lock(mutex_);
+    events_.push_back(event);
+}
+
+void SimulatedWindow::Resize(uint32_t width, uint32_t height) {
+    Queue(Event{Event::Kind::Resize, width, height});
+}
+
+void SimulatedWindow::RequestClose() { Queue(Event{Event::Kind::Close}); }
+
+void SimulatedWindow::SendInput(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    Queue(Event{Event::Kind::Input, 0, 0, message, wParam, lParam});
+}
+
+void SimulatedWindow::SetMinimized(bool minimized) { minimized_ = minimized; }
+
+void SimulatedWindow::SetCovered(bool covered) { covered_ = covered; }
+
+void SimulatedWindow::MarkDestroyed() {
+    sink_ = nullptr;
+    shown_ = false;
+    destroyed_ = true;
+}
+
+uint64_t SimulatedWindow::PresentCount() const {
+    std::lock_guard lock(imageMutex_);
+    return presentCount_;
+}
+
+SimulatedWindow::Image SimulatedWindow::LastPresented() const {
+    std::lock_guard lock(imageMutex_);
+    return image_;
+}
+
+uint32_t SimulatedWindow::PresentedPixel(uint32_t x, uint32_t y) const {
+    std::lock_guard lock(imageMutex_);
+    if (x >= image_.width || y >= image_.height) return 0;
+    const uint8_t* p = image_.pixels.data() + (size_t(y) * image_.width + x) * 4;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+}  // namespace platform::sim
