@@ -1,0 +1,116 @@
+#include "shader/DxbcChecksum.h"
+
+#include <cstring>
+
+#include "shader/DxbcFormat.h"
+
+namespace platform::shader {
+namespace {
+
+constexpr uint32_t kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
+                                 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
+                                 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
+                                 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+
+constexpr uint32_t kSine[64] = {
+    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
+
+constexpr Md5State kInitialState = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+
+constexpr uint32_t RotateLeft(uint32_t v, uint32_t n) { return v << n | v >> (32 - n); }
+
+void Transform(Md5State& state, const uint8_t block[64]) {
+    uint32_t m[16];
+    for (int i = 0; i < 16; ++i) {
+        m[i] = uint32_t(block[4 * i]) | uint32_t(block[4 * i + 1]) << 8 | uint32_t(block[4 * i + 2]) << 16 |
+               uint32_t(block[4 * i + 3]) << 24;
+    }
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    for (uint32_t i = 0; i < 64; ++i) {
+        uint32_t f, g;
+        if (i < 16) {
+            f = (b & c) | (~b & d);
+            g = i;
+        } else if (i < 32) {
+            f = (d & b) | (~d & c);
+            g = (5 * i + 1) % 16;
+        } else if (i < 48) {
+            f = b ^ c ^ d;
+            g = (3 * i + 5) % 16;
+        } else {
+            f = c ^ (b | ~d);
+            g = (7 * i) % 16;
+        }
+        const uint32_t rotated = RotateLeft(a + f + kSine[i] + m[g], kShift[i]);
+        a = d;
+        d = c;
+        c = b;
+        b += rotated;
+    }
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+}
+
+void PutWord(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = uint8_t(value >> (8 * i));
+}
+
+}  // namespace
+
+Md5State Md5(const uint8_t* data, size_t size) {
+    Md5State state = kInitialState;
+    const size_t full = size & ~size_t(63);
+    for (size_t at = 0; at < full; at += 64) Transform(state, data + at);
+    uint8_t tail[128] = {};
+    const size_t rest = size - full;
+    if (rest) std::memcpy(tail, data + full, rest);
+    tail[rest] = 0x80;
+    const size_t tailSize = rest < 56 ? 64 : 128;
+    const uint64_t bits = uint64_t(size) * 8;
+    for (int i = 0; i < 8; ++i) tail[tailSize - 8 + i] = uint8_t(bits >> (8 * i));
+    for (size_t at = 0; at < tailSize; at += 64) Transform(state, tail + at);
+    return state;
+}
+
+// Unlike MD5, the bit count is a 32-bit word placed at the start of the last
+// block (or of an extra block), and the last word holds (bits >> 2) | 1.
+Md5State ContainerChecksum(const uint8_t* container, size_t size) {
+    const uint8_t* data = container + dxbc::kChecksummedFrom;
+    const size_t length = size - dxbc::kChecksummedFrom;
+    const uint32_t bits = uint32_t(length * 8);
+    const uint32_t closing = (bits >> 2) | 1;
+
+    Md5State state = kInitialState;
+    const size_t full = length & ~size_t(63);
+    for (size_t at = 0; at < full; at += 64) Transform(state, data + at);
+    const size_t rest = length - full;
+
+    uint8_t block[64] = {};
+    if (rest >= 56) {
+        std::memcpy(block, data + full, rest);
+        block[rest] = 0x80;
+        Transform(state, block);
+        std::memset(block, 0, sizeof block);
+        PutWord(block, bits);
+        PutWord(block + 60, closing);
+        Transform(state, block);
+    } else {
+        PutWord(block, bits);
+        if (rest) std::memcpy(block + 4, data + full, rest);
+        block[4 + rest] = 0x80;
+        PutWord(block + 60, closing);
+        Transform(state, block);
+    }
+    return state;
+}
+
+}  // namespace platform::shader
