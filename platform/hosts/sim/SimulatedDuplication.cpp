@@ -1,0 +1,167 @@
+#include "SimulatedDuplication.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "SimulatedDesktopRects.h"
+
+namespace platform::sim {
+
+SimulatedDuplication::SimulatedDuplication(std::shared_ptr<SimulatedDesktopState> state, uint32_t outputIndex,
+                                           uint64_t layoutGeneration, bool bornLost)
+    : state_(std::move(state)) {
+    std::lock_guard lock(state_->mutex);
+    feed_.layoutGeneration = layoutGeneration;
+    if (outputIndex < state_->outputs.size()) {
+        const SimulatedOutput& output = state_->outputs[outputIndex];
+        rotation_ = output.desc.rotation;
+        width_ = std::max(output.width, 1u);
+        height_ = std::max(output.height, 1u);
+        state_->InitialiseFeed(feed_, output);
+    }
+    feed_.lost = bornLost || outputIndex >= state_->outputs.size();
+    state_->feeds.push_back(&feed_);
+}
+
+HRESULT OpenSimulatedDuplication(const std::shared_ptr<SimulatedDesktopState>& state, uint32_t outputIndex,
+                                 uint64_t layoutGeneration, std::unique_ptr<IHostDuplication>& duplication) {
+    duplication.reset();
+    {
+        std::lock_guard lock(state->mutex);
+        if (state->duplicationFailures > 0) {
+            --state->duplicationFailures;
+            return state->duplicationFailure;
+        }
+    }
+    // An output object from an older layout still duplicates, but its
+    // duplication has lost access from the start.
+    const bool stale = state->HostGeneration() != layoutGeneration;
+    {
+        std::lock_guard lock(state->mutex);
+        if (!stale && outputIndex >= state->outputs.size()) return E_INVALIDARG;
+    }
+    duplication = std::make_unique<SimulatedDuplication>(state, outputIndex, layoutGeneration, stale);
+    return S_OK;
+}
+
+SimulatedDuplication::~SimulatedDuplication() {
+    std::lock_guard lock(state_->mutex);
+    auto& feeds = state_->feeds;
+    feeds.erase(std::remove(feeds.begin(), feeds.end(), &feed_), feeds.end());
+}
+
+void SimulatedDuplication::GetFrameSize(uint32_t& width, uint32_t& height) {
+    const PanelMapping mapping(rotation_, width_, height_);
+    width = mapping.FrameWidth();
+    height = mapping.FrameHeight();
+}
+
+HRESULT SimulatedDuplication::AcquireNextFrame(uint32_t timeoutMilliseconds, const HostFrameTarget& target,
+                                               HostFrame& frame) {
+    const bool stale = state_->HostGeneration() != feed_.layoutGeneration;
+    std::unique_lock lock(state_->mutex);
+    if (stale) feed_.lost = true;
+    if (feed_.lost) return DXGI_ERROR_ACCESS_LOST;
+    if (feed_.held) return DXGI_ERROR_INVALID_CALL;
+    uint32_t frameWidth = 0;
+    uint32_t frameHeight = 0;
+    GetFrameSize(frameWidth, frameHeight);
+    if (target.pixels == nullptr || target.width != frameWidth || target.height != frameHeight ||
+        target.pitch < frameWidth * 4) {
+        return E_INVALIDARG;
+    }
+    // Waits for news (or streaming) until the time-out; true when there is a frame.
+    auto ready = [this] { return feed_.lost || feed_.HasNews() || state_->streaming; };
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        (timeoutMilliseconds == INFINITE ? std::chrono::nanoseconds(0) : state_->WaitDuration(timeoutMilliseconds));
+    for (;;) {
+        SimulatedOutput* output = state_->FindOutput(feed_.outputId);
+        if (feed_.lost || output == nullptr) {
+            feed_.lost = true;
+            return DXGI_ERROR_ACCESS_LOST;
+        }
+        if (!feed_.HasNews() && state_->streaming) state_->StreamStep(*output);
+        if (feed_.HasNews()) {
+            BuildFrame(*output, int32_t(output - state_->outputs.data()), target, frame);
+            feed_.held = true;
+            return S_OK;
+        }
+        if (timeoutMilliseconds == INFINITE) {
+            state_->changed.wait(lock, ready);
+        } else if (!state_->changed.wait_until(lock, deadline, ready)) {
+            return DXGI_ERROR_WAIT_TIMEOUT;
+        }
+    }
+}
+
+void SimulatedDuplication::ReleaseFrame() {
+    std::lock_guard lock(state_->mutex);
+    feed_.held = false;
+}
+
+void SimulatedDuplication::BuildFrame(const SimulatedOutput& output, int32_t outputIndex,
+                                      const HostFrameTarget& target, HostFrame& frame) {
+    const PanelMapping mapping(rotation_, width_, height_);
+    const SimulatedDesktopDamage& damage = feed_.damage;
+    frame.lastPresentTime = feed_.accumulatedFrames > 0 ? feed_.lastPresentTime : 0;
+    frame.accumulatedFrames = feed_.accumulatedFrames;
+    frame.rectsCoalesced = damage.Coalesced();
+    frame.moves.clear();
+    frame.dirty.clear();
+    for (const DamageMove& move : damage.Moves()) {
+        const RECT source = mapping.ToFrame(move.source);
+        frame.moves.push_back(DXGI_OUTDUPL_MOVE_RECT{POINT{source.left, source.top}, mapping.ToFrame(move.destination)});
+        CopyToTarget(output, move.destination, target);
+    }
+    for (const RECT& dirty : damage.Dirty()) {
+        frame.dirty.push_back(mapping.ToFrame(dirty));
+        CopyToTarget(output, dirty, target);
+    }
+
+    const SimulatedPointer& pointer = state_->pointer;
+    const bool visible = pointer.shown && state_->OutputIndexAt(pointer.hotSpot) == outputIndex;
+    // The position is the shape's top-left corner, relative to the output.
+    frame.pointer.Position = POINT{pointer.hotSpot.x - pointer.shape.info.HotSpot.x - output.desc.desktop.left,
+                                   pointer.hotSpot.y - pointer.shape.info.HotSpot.y - output.desc.desktop.top};
+    frame.pointer.Visible = visible ? TRUE : FALSE;
+    frame.lastMouseUpdateTime = feed_.pointerPending ? feed_.lastMouseUpdateTime : 0;
+    frame.shapeChanged = feed_.pointerPending && visible && !pointer.shape.bytes.empty() &&
+                         feed_.shapeVersionSent != pointer.shapeVersion;
+    if (frame.shapeChanged) {
+        frame.shape.info = pointer.shape.info;
+        frame.shape.bytes.assign(pointer.shape.bytes.begin(), pointer.shape.bytes.end());
+        feed_.shapeVersionSent = pointer.shapeVersion;
+    }
+
+    feed_.damage.Clear();
+    feed_.accumulatedFrames = 0;
+    feed_.lastPresentTime = 0;
+    feed_.pointerPending = false;
+}
+
+void SimulatedDuplication::CopyToTarget(const SimulatedOutput& output, const RECT& rect,
+                                        const HostFrameTarget& target) {
+    const PanelMapping mapping(rotation_, width_, height_);
+    if (rotation_ != DXGI_MODE_ROTATION_ROTATE90 && rotation_ != DXGI_MODE_ROTATION_ROTATE180 &&
+        rotation_ != DXGI_MODE_ROTATION_ROTATE270) {
+        const size_t bytes = size_t(RectWidth(rect)) * 4;
+        for (LONG y = rect.top; y < rect.bottom; ++y) {
+            std::memcpy(target.pixels + size_t(y) * target.pitch + size_t(rect.left) * 4,
+                        &output.pixels[size_t(y) * output.width + size_t(rect.left)], bytes);
+        }
+        return;
+    }
+    for (LONG y = rect.top; y < rect.bottom; ++y) {
+        const uint32_t* row = &output.pixels[size_t(y) * output.width];
+        for (LONG x = rect.left; x < rect.right; ++x) {
+            int32_t fx = 0;
+            int32_t fy = 0;
+            mapping.ToFrame(x, y, fx, fy);
+            std::memcpy(target.pixels + size_t(fy) * target.pitch + size_t(fx) * 4, &row[x], 4);
+        }
+    }
+}
+
+}  // namespace platform::sim
