@@ -1,0 +1,18 @@
+// 1:1 texel-aligned copies: a quad whose pixel centres land on texel centres
+// reads exactly one texel per pixel, so drawing it is a copy of pixels in one
+// of the eight orientations of a signed permutation.
+#pragma once
+
+#include "raster/FastPaths.h"
+
+namespace platform::raster {
+
+// QuadKind::TexelRows: target rows read texel rows, forwards (row copies)
+// or backwards (mirrored, or the 180-degree turn).
+void DrawTexelRows(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch);
+
+// QuadKind::TexelColumns: target rows read texel columns (the 90- and
+// 270-degree turns); a blocked 4 x 4 transpose keeps both sides in cache.
+void DrawTexelColumns(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch);
+
+}  // namespace platform::raster
