@@ -1,10 +1,17 @@
-// The host a program gets when it installs none.
+// The host a program gets when it installs none: the live X11 desktop when a
+// display can be opened, else the simulated one.
 #include "host/Host.h"
 #include "hosts/sim/SimulatedHost.h"
+#if SKYRIFT_HAVE_X11
+#include "hosts/x11/X11Host.h"
+#endif
 
 namespace platform {
 
 std::shared_ptr<IHost> MakeDefaultHost() {
+#if SKYRIFT_HAVE_X11
+    if (auto live = x11::X11Host::Open()) return live;
+#endif
     return std::make_shared<sim::SimulatedHost>(sim::SimulatedClock::Mode::RealTime);
 }
 

@@ -1,0 +1,19 @@
+// The real clock of a live desktop: the performance counter runs at 10 MHz
+// from CLOCK_MONOTONIC, sleeps really sleep, timed waits last what they ask.
+#pragma once
+
+#include "host/Host.h"
+
+namespace platform::x11 {
+
+class X11Clock final : public IHostClock {
+public:
+    static constexpr int64_t kTicksPerSecond = 10'000'000;
+
+    bool QueryCounter(int64_t& ticks) override;
+    bool QueryFrequency(int64_t& ticksPerSecond) override;
+    void Sleep(uint32_t milliseconds) override;
+    std::chrono::nanoseconds WaitDuration(uint32_t milliseconds) override;
+};
+
+}  // namespace platform::x11

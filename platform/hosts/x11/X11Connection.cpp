@@ -1,0 +1,60 @@
+#include "X11Connection.h"
+
+#include <cstring>
+
+#include "X11Reply.h"
+
+namespace platform::x11 {
+
+std::unique_ptr<X11Connection> X11Connection::Open(const std::string& displayName) {
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
+    if (connection == nullptr) return nullptr;
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
+    if (screens.rem == 0) {
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    return std::unique_ptr<X11Connection>(new X11Connection(connection, screens.data));
+}
+
+X11Connection::X11Connection(xcb_connection_t* connection, xcb_screen_t* screen)
+    : connection_(connection), screen_(screen), extensions_(QueryExtensions(connection)) {}
+
+X11Connection::~X11Connection() { xcb_disconnect(connection_); }
+
+bool X11Connection::RootIsBgrx() const {
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
+    bool bpp32 = false;
+    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem > 0; xcb_format_next(&formats)) {
+        if (formats.data->depth == screen_->root_depth) bpp32 = formats.data->bits_per_pixel == 32;
+    }
+    if (!bpp32) return false;
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen_); depths.rem > 0; xcb_depth_next(&depths)) {
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0; xcb_visualtype_next(&visuals)) {
+            const xcb_visualtype_t& visual = *visuals.data;
+            if (visual.visual_id != screen_->root_visual) continue;
+            return visual.red_mask == 0xFF0000u && visual.green_mask == 0xFF00u && visual.blue_mask == 0xFFu;
+        }
+    }
+    return false;
+}
+
+xcb_atom_t X11Connection::Atom(const char* name) {
+    auto cookie = xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    auto reply = TakeReply(xcb_intern_atom_reply, connection_, cookie);
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+bool X11Connection::Sync() {
+    auto reply = TakeReply(xcb_get_input_focus_reply, connection_, xcb_get_input_focus(connection_));
+    return reply != nullptr;
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,250 @@
+#include "X11Duplication.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <limits>
+
+#include <xcb/damage.h>
+#include <xcb/xinput.h>
+
+#include "X11CursorShape.h"
+#include "X11Error.h"
+#include "X11LayoutWatch.h"
+#include "X11Reply.h"
+
+namespace platform::x11 {
+
+namespace {
+
+// A region with more pieces than this is read as its bounding box: one big
+// read beats hundreds of small ones.
+constexpr int kMaxDirtyRects = 128;
+constexpr uint8_t kBadAccess = 10;
+
+uint8_t EventType(const xcb_generic_event_t& event) { return event.response_type & 0x7F; }
+
+}  // namespace
+
+HRESULT X11Duplication::Open(const std::string& displayName, const RECT& output,
+                             std::shared_ptr<const std::atomic<uint64_t>> layoutGeneration, uint64_t openedGeneration,
+                             IHostClock& clock, std::unique_ptr<IHostDuplication>& duplication) {
+    duplication.reset();
+    auto connection = X11Connection::Open(displayName);
+    if (!connection) return E_ACCESSDENIED;
+    const X11Extensions& extensions = connection->Extensions();
+    if (!extensions.damage || !extensions.xfixes || !connection->RootIsBgrx()) return DXGI_ERROR_UNSUPPORTED;
+    std::unique_ptr<X11Duplication> created(
+        new X11Duplication(std::move(connection), output, std::move(layoutGeneration), openedGeneration, clock));
+    if (!created->SetUp()) return E_ACCESSDENIED;
+    duplication = std::move(created);
+    return S_OK;
+}
+
+X11Duplication::X11Duplication(std::unique_ptr<X11Connection> connection, const RECT& output,
+                               std::shared_ptr<const std::atomic<uint64_t>> layoutGeneration,
+                               uint64_t openedGeneration, IHostClock& clock)
+    : connection_(std::move(connection)),
+      output_(output),
+      layoutGeneration_(std::move(layoutGeneration)),
+      openedGeneration_(openedGeneration),
+      clock_(clock),
+      reader_(*connection_, output),
+      pointerReport_(output) {}
+
+bool X11Duplication::SetUp() {
+    xcb_connection_t* c = connection_->Get();
+    const xcb_window_t root = connection_->Root();
+    const X11Extensions& extensions = connection_->Extensions();
+    std::vector<std::pair<const char*, xcb_void_cookie_t>> checks;
+
+    damage_ = xcb_generate_id(c);
+    checks.emplace_back("DamageCreate",
+                        xcb_damage_create_checked(c, damage_, root, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY));
+    region_ = xcb_generate_id(c);
+    checks.emplace_back("CreateRegion", xcb_xfixes_create_region_checked(c, region_, 0, nullptr));
+    checks.emplace_back("SelectCursorInput", xcb_xfixes_select_cursor_input_checked(
+                                                 c, root, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR));
+    checks.emplace_back("WatchLayout", WatchLayout(*connection_));
+    if (extensions.xinput2) {
+        struct {
+            xcb_input_event_mask_t head;
+            uint32_t bits;
+        } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+               XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_MOTION};
+        checks.emplace_back("XISelectEvents", xcb_input_xi_select_events_checked(c, root, 1, &mask.head));
+    }
+    bool ok = true;
+    for (auto& [what, cookie] : checks) {
+        if (XcbPtr<xcb_generic_error_t> error{xcb_request_check(c, cookie)}) {
+            ReportXError(what, *error);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+void X11Duplication::GetFrameSize(uint32_t& width, uint32_t& height) {
+    width = static_cast<uint32_t>(output_.right - output_.left);
+    height = static_cast<uint32_t>(output_.bottom - output_.top);
+}
+
+bool X11Duplication::Lost() const {
+    return layoutChanged_ || connection_->Broken() || layoutGeneration_->load() != openedGeneration_;
+}
+
+int64_t X11Duplication::Now() {
+    int64_t ticks = 0;
+    clock_.QueryCounter(ticks);
+    return ticks;
+}
+
+void X11Duplication::DrainEvents() {
+    const X11Extensions& extensions = connection_->Extensions();
+    while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(connection_->Get())}) {
+        const uint8_t type = EventType(*event);
+        if (type == 0) {
+            // Errors of requests whose answers we do not read (subtracting
+            // damage, say) mean nothing for the frames.
+            continue;
+        }
+        if (type == extensions.damageFirstEvent + XCB_DAMAGE_NOTIFY) {
+            damagePending_ = true;
+        } else if (type == extensions.xfixesFirstEvent + XCB_XFIXES_CURSOR_NOTIFY) {
+            cursorChanged_ = true;
+        } else if (IsLayoutNotice(*connection_, *event)) {
+            layoutChanged_ = true;
+        } else if (type == XCB_GE_GENERIC) {
+            const auto& generic = *reinterpret_cast<const xcb_ge_generic_event_t*>(event.get());
+            if (generic.extension == extensions.xinputOpcode) pointerMoved_ = true;
+        }
+    }
+}
+
+void X11Duplication::WaitForEvents(std::chrono::steady_clock::time_point deadline) {
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return;
+    xcb_flush(connection_->Get());
+    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    pollfd descriptor{connection_->FileDescriptor(), POLLIN, 0};
+    poll(&descriptor, 1, static_cast<int>(std::min<int64_t>(milliseconds, 60'000)));
+}
+
+HRESULT X11Duplication::AcquireNextFrame(uint32_t timeoutMilliseconds, const HostFrameTarget& target,
+                                         HostFrame& frame) {
+    if (frameHeld_) return DXGI_ERROR_INVALID_CALL;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    GetFrameSize(width, height);
+    if (target.pixels == nullptr || target.width != width || target.height != height || target.pitch < width * 4) {
+        return E_INVALIDARG;
+    }
+    frame.lastPresentTime = 0;
+    frame.lastMouseUpdateTime = 0;
+    frame.accumulatedFrames = 0;
+    frame.rectsCoalesced = false;
+    frame.pointer = {};
+    frame.moves.clear();  // X never says that something moved
+    frame.dirty.clear();
+    frame.shapeChanged = false;
+
+    const auto deadline = std::chrono::steady_clock::now() + clock_.WaitDuration(timeoutMilliseconds);
+    for (;;) {
+        DrainEvents();
+        if (Lost()) return DXGI_ERROR_ACCESS_LOST;
+        if (Pending()) {
+            if (!BuildFrame(target, frame)) return DXGI_ERROR_ACCESS_LOST;
+            if (!frame.dirty.empty() || frame.lastMouseUpdateTime != 0) {
+                frameHeld_ = true;
+                return S_OK;
+            }
+            // The change lay on another output: keep waiting.
+            continue;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return DXGI_ERROR_WAIT_TIMEOUT;
+        WaitForEvents(deadline);
+    }
+}
+
+void X11Duplication::ReleaseFrame() { frameHeld_ = false; }
+
+void X11Duplication::TakeDamage(const xcb_xfixes_fetch_region_reply_t& region, HostFrame& frame) {
+    const xcb_rectangle_t* rects = xcb_xfixes_fetch_region_rectangles(&region);
+    const int count = xcb_xfixes_fetch_region_rectangles_length(&region);
+    RECT bounds{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::min(),
+                std::numeric_limits<LONG>::min()};
+    for (int i = 0; i < count; ++i) {
+        RECT clipped{std::max<LONG>(rects[i].x, output_.left), std::max<LONG>(rects[i].y, output_.top),
+                     std::min<LONG>(LONG{rects[i].x} + rects[i].width, output_.right),
+                     std::min<LONG>(LONG{rects[i].y} + rects[i].height, output_.bottom)};
+        if (clipped.right <= clipped.left || clipped.bottom <= clipped.top) continue;
+        clipped = RECT{clipped.left - output_.left, clipped.top - output_.top, clipped.right - output_.left,
+                       clipped.bottom - output_.top};
+        bounds = RECT{std::min(bounds.left, clipped.left), std::min(bounds.top, clipped.top),
+                      std::max(bounds.right, clipped.right), std::max(bounds.bottom, clipped.bottom)};
+        frame.dirty.push_back(clipped);
+    }
+    if (frame.dirty.size() > size_t{kMaxDirtyRects}) {
+        frame.dirty.clear();
+        frame.dirty.push_back(bounds);
+    }
+}
+
+bool X11Duplication::BuildFrame(const HostFrameTarget& target, HostFrame& frame) {
+    xcb_connection_t* c = connection_->Get();
+    const bool whole = firstFrame_;
+    const bool fetchDamage = damagePending_ && !whole;
+    const bool readCursor = cursorChanged_;
+    damagePending_ = cursorChanged_ = pointerMoved_ = false;
+
+    // Every request first, then the replies.
+    xcb_xfixes_fetch_region_cookie_t regionCookie{};
+    if (whole) {
+        xcb_damage_subtract(c, damage_, XCB_NONE, XCB_NONE);
+    } else if (fetchDamage) {
+        xcb_damage_subtract(c, damage_, XCB_NONE, region_);
+        regionCookie = xcb_xfixes_fetch_region(c, region_);
+    }
+    xcb_xfixes_get_cursor_image_cookie_t cursorCookie{};
+    if (readCursor) cursorCookie = xcb_xfixes_get_cursor_image(c);
+    // Also asked when only the image changed: a pointer warped by another
+    // client sends no motion event of its own.
+    const auto pointerCookie = xcb_query_pointer(c, connection_->Root());
+
+    if (whole) {
+        frame.dirty.push_back(RECT{0, 0, output_.right - output_.left, output_.bottom - output_.top});
+    } else if (fetchDamage) {
+        auto region = TakeReply(xcb_xfixes_fetch_region_reply, c, regionCookie);
+        if (!region) return false;
+        TakeDamage(*region, frame);
+    }
+    if (readCursor) {
+        XcbPtr<xcb_generic_error_t> error;
+        if (auto image = TakeReply(xcb_xfixes_get_cursor_image_reply, c, cursorCookie, &error)) {
+            ConvertCursorImage(xcb_xfixes_get_cursor_image_cursor_image(image.get()), image->width, image->height,
+                               image->xhot, image->yhot, shape_);
+            shapeKnown_ = true;
+            shapeSerial_ = image->cursor_serial;
+        } else if (error && error->error_code != kBadAccess) {
+            // BadAccess only says the cursor's owner has gone; the last
+            // shape stays. Anything else is worth a word.
+            ReportXError("GetCursorImage", *error);
+        }
+    }
+    if (auto pointer = TakeReply(xcb_query_pointer_reply, c, pointerCookie)) {
+        pointerX_ = pointer->root_x;
+        pointerY_ = pointer->root_y;
+    } else if (connection_->Broken()) {
+        return false;
+    }
+    if (!frame.dirty.empty()) {
+        if (!reader_.Read(frame.dirty, target)) return false;
+        frame.lastPresentTime = Now();
+        frame.accumulatedFrames = 1;
+    }
+    pointerReport_.Update(pointerX_, pointerY_, shapeKnown_ ? &shape_ : nullptr, shapeSerial_, Now(), whole, frame);
+    firstFrame_ = false;
+    return true;
+}
+
+}  // namespace platform::x11

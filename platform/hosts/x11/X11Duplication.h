@@ -1,0 +1,75 @@
+// The duplication of one output of a live X screen. DAMAGE on the root says
+// what changed, the image reader fetches exactly that, XFIXES gives the
+// pointer's shape and XInput 2 motion on the root its moves. Every instance
+// has its own connection, so a capture thread waits on its own events.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include "X11Connection.h"
+#include "X11ImageReader.h"
+#include "X11PointerReport.h"
+#include "host/Host.h"
+
+namespace platform::x11 {
+
+class X11Duplication final : public IHostDuplication {
+public:
+    // E_ACCESSDENIED when the display cannot be reached, DXGI_ERROR_UNSUPPORTED
+    // when the server lacks DAMAGE or XFIXES or its root is no 32-bit BGRX.
+    static HRESULT Open(const std::string& displayName, const RECT& output,
+                        std::shared_ptr<const std::atomic<uint64_t>> layoutGeneration, uint64_t openedGeneration,
+                        IHostClock& clock, std::unique_ptr<IHostDuplication>& duplication);
+
+    void GetFrameSize(uint32_t& width, uint32_t& height) override;
+    HRESULT AcquireNextFrame(uint32_t timeoutMilliseconds, const HostFrameTarget& target, HostFrame& frame) override;
+    void ReleaseFrame() override;
+
+    bool UsesSharedMemory() const { return reader_.UsesSharedMemory(); }
+
+private:
+    X11Duplication(std::unique_ptr<X11Connection> connection, const RECT& output,
+                   std::shared_ptr<const std::atomic<uint64_t>> layoutGeneration, uint64_t openedGeneration,
+                   IHostClock& clock);
+    bool SetUp();
+    bool Lost() const;
+    void DrainEvents();
+    bool Pending() const { return firstFrame_ || damagePending_ || cursorChanged_ || pointerMoved_; }
+    // False when the connection or the screen went away.
+    bool BuildFrame(const HostFrameTarget& target, HostFrame& frame);
+    void TakeDamage(const xcb_xfixes_fetch_region_reply_t& region, HostFrame& frame);
+    void WaitForEvents(std::chrono::steady_clock::time_point deadline);
+    int64_t Now();
+
+    std::unique_ptr<X11Connection> connection_;
+    RECT output_;
+    std::shared_ptr<const std::atomic<uint64_t>> layoutGeneration_;
+    uint64_t openedGeneration_;
+    IHostClock& clock_;
+    X11ImageReader reader_;
+    X11PointerReport pointerReport_;
+
+    uint32_t damage_ = 0;
+    uint32_t region_ = 0;
+    bool layoutChanged_ = false;
+    bool firstFrame_ = true;
+    bool damagePending_ = false;
+    bool cursorChanged_ = true;
+    bool pointerMoved_ = true;
+    bool frameHeld_ = false;
+
+    HostPointerShape shape_;
+    bool shapeKnown_ = false;
+    uint64_t shapeSerial_ = 0;
+    int32_t pointerX_ = 0;
+    int32_t pointerY_ = 0;
+};
+
+}  // namespace platform::x11

@@ -1,0 +1,52 @@
+// The live X11 desktop behind the platform: its RandR monitors are the
+// outputs, DAMAGE-driven captures their duplications, real X windows the
+// windows, xmessage the message boxes, CLOCK_MONOTONIC the clock.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "X11Clock.h"
+#include "X11Connection.h"
+#include "host/Host.h"
+
+namespace platform::x11 {
+
+class X11Host final : public IHost {
+public:
+    // Null when the display cannot be opened. An empty name means $DISPLAY,
+    // and no $DISPLAY means no display.
+    static std::shared_ptr<X11Host> Open(const std::string& displayName = {});
+
+    const char* Name() const override { return "x11"; }
+    IHostClock& Clock() override { return clock_; }
+    FaultPlan& Faults() override { return faults_; }
+    int ShowMessageBox(const std::wstring& text, const std::wstring& caption, uint32_t type) override;
+    std::unique_ptr<IHostWindow> CreateTopLevelWindow(const HostWindowParams& params) override;
+    std::unique_ptr<IHostWindow> WrapNativeWindow(uintptr_t nativeHandle) override;
+    std::vector<HostOutputDesc> EnumerateOutputs() override;
+    uint64_t LayoutGeneration() override;
+    HRESULT OpenDuplication(uint32_t outputIndex, uint64_t layoutGeneration,
+                            std::unique_ptr<IHostDuplication>& duplication) override;
+    bool CanOpenInputDesktop() override;
+
+    const std::string& DisplayName() const { return displayName_; }
+
+private:
+    X11Host(std::string displayName, std::unique_ptr<X11Connection> connection);
+    // Takes in every layout notice the server sent until now. Caller holds mutex_.
+    void CatchUpLocked();
+    uint32_t RefreshHz();
+
+    std::string displayName_;
+    X11Clock clock_;
+    FaultPlan faults_;  // a live desktop plans no faults
+    std::mutex mutex_;
+    std::unique_ptr<X11Connection> connection_;
+    std::shared_ptr<std::atomic<uint64_t>> generation_ = std::make_shared<std::atomic<uint64_t>>(1);
+};
+
+}  // namespace platform::x11

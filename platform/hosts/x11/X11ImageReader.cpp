@@ -1,0 +1,91 @@
+#include "X11ImageReader.h"
+
+#include <cstring>
+
+#include "X11Reply.h"
+
+namespace platform::x11 {
+
+namespace {
+
+constexpr uint32_t kAllPlanes = ~0u;
+
+uint32_t Width(const RECT& r) { return static_cast<uint32_t>(r.right - r.left); }
+uint32_t Height(const RECT& r) { return static_cast<uint32_t>(r.bottom - r.top); }
+
+}  // namespace
+
+void CopyOpaqueRows(const uint8_t* source, uint32_t width, uint32_t height, const RECT& at,
+                    const HostFrameTarget& target) {
+    for (uint32_t row = 0; row < height; ++row) {
+        const uint8_t* from = source + size_t{row} * width * 4;
+        uint8_t* to = target.pixels + size_t(at.top + row) * target.pitch + size_t(at.left) * 4;
+        for (uint32_t column = 0; column < width; ++column) {
+            uint32_t pixel;
+            std::memcpy(&pixel, from + column * 4, 4);
+            // The X server leaves the padding byte undefined; desktop images are opaque.
+            pixel |= 0xFF000000u;
+            std::memcpy(to + column * 4, &pixel, 4);
+        }
+    }
+}
+
+X11ImageReader::X11ImageReader(X11Connection& connection, const RECT& output) : connection_(connection), output_(output) {
+    if (connection.Extensions().shm) {
+        segment_ = X11ShmSegment::Create(connection.Get(), size_t{Width(output)} * Height(output) * 4);
+    }
+}
+
+bool X11ImageReader::Read(const std::vector<RECT>& rects, const HostFrameTarget& target) {
+    return segment_ ? ReadShared(rects, target) : ReadPlain(rects, target);
+}
+
+bool X11ImageReader::ReadShared(const std::vector<RECT>& rects, const HostFrameTarget& target) {
+    xcb_connection_t* c = connection_.Get();
+    shmCookies_.clear();
+    uint32_t offset = 0;
+    for (const RECT& r : rects) {
+        shmCookies_.push_back(xcb_shm_get_image(c, connection_.Root(), static_cast<int16_t>(output_.left + r.left),
+                                                static_cast<int16_t>(output_.top + r.top),
+                                                static_cast<uint16_t>(Width(r)), static_cast<uint16_t>(Height(r)),
+                                                kAllPlanes, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->Id(), offset));
+        offset += Width(r) * Height(r) * 4;
+    }
+    bool ok = true;
+    offset = 0;
+    for (size_t i = 0; i < rects.size(); ++i) {
+        const RECT& r = rects[i];
+        auto reply = TakeReply(xcb_shm_get_image_reply, c, shmCookies_[i]);
+        if (!reply) ok = false;
+        // The segment is only read once every reply is in: each reply says
+        // that the server has written its part.
+        if (ok) CopyOpaqueRows(segment_->Data() + offset, Width(r), Height(r), r, target);
+        offset += Width(r) * Height(r) * 4;
+    }
+    return ok;
+}
+
+bool X11ImageReader::ReadPlain(const std::vector<RECT>& rects, const HostFrameTarget& target) {
+    xcb_connection_t* c = connection_.Get();
+    plainCookies_.clear();
+    for (const RECT& r : rects) {
+        plainCookies_.push_back(xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, connection_.Root(),
+                                              static_cast<int16_t>(output_.left + r.left),
+                                              static_cast<int16_t>(output_.top + r.top),
+                                              static_cast<uint16_t>(Width(r)), static_cast<uint16_t>(Height(r)),
+                                              kAllPlanes));
+    }
+    bool ok = true;
+    for (size_t i = 0; i < rects.size(); ++i) {
+        const RECT& r = rects[i];
+        auto reply = TakeReply(xcb_get_image_reply, c, plainCookies_[i]);
+        if (!reply || static_cast<size_t>(xcb_get_image_data_length(reply.get())) < size_t{Width(r)} * Height(r) * 4) {
+            ok = false;
+            continue;
+        }
+        if (ok) CopyOpaqueRows(xcb_get_image_data(reply.get()), Width(r), Height(r), r, target);
+    }
+    return ok;
+}
+
+}  // namespace platform::x11

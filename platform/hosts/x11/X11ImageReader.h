@@ -1,0 +1,43 @@
+// Reads rectangles of the root window into a frame target: through one
+// shared-memory segment as large as the output when the server can attach
+// it, else with plain GetImage requests. All requests of a frame are sent
+// before the first reply is read.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+#include "X11Connection.h"
+#include "X11ShmSegment.h"
+#include "host/Host.h"
+
+namespace platform::x11 {
+
+class X11ImageReader {
+public:
+    // `output`: the output's rectangle on the root window.
+    X11ImageReader(X11Connection& connection, const RECT& output);
+
+    bool UsesSharedMemory() const { return segment_ != nullptr; }
+    // `rects` in output coordinates, disjoint, inside the output. False when
+    // the server refused a read (the screen changed under us).
+    bool Read(const std::vector<RECT>& rects, const HostFrameTarget& target);
+
+private:
+    bool ReadShared(const std::vector<RECT>& rects, const HostFrameTarget& target);
+    bool ReadPlain(const std::vector<RECT>& rects, const HostFrameTarget& target);
+
+    X11Connection& connection_;
+    RECT output_;
+    std::unique_ptr<X11ShmSegment> segment_;
+    std::vector<xcb_shm_get_image_cookie_t> shmCookies_;
+    std::vector<xcb_get_image_cookie_t> plainCookies_;
+};
+
+// Copies a packed BGRX rectangle into the target, making every pixel opaque.
+void CopyOpaqueRows(const uint8_t* source, uint32_t width, uint32_t height, const RECT& at,
+                    const HostFrameTarget& target);
+
+}  // namespace platform::x11

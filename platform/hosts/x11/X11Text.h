@@ -1,0 +1,14 @@
+// Text between the platform's wide strings and what X clients take (UTF-8).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform::x11 {
+
+// Invalid code points become U+FFFD.
+std::string ToUtf8(std::wstring_view text);
+// Bytes that are no valid UTF-8 become U+FFFD.
+std::wstring FromUtf8(std::string_view text);
+
+}  // namespace platform::x11

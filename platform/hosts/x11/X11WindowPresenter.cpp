@@ -1,0 +1,226 @@
+#include "X11WindowPresenter.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include <xcb/present.h>
+#include <xcb/shm.h>
+
+#include "X11ImageScale.h"
+#include "X11Reply.h"
+
+namespace platform::x11 {
+
+namespace {
+
+// A server that stops answering must not stall the presenting thread.
+constexpr auto kEventPatience = std::chrono::milliseconds(100);
+
+}  // namespace
+
+X11WindowPresenter::X11WindowPresenter(std::unique_ptr<X11Connection> connection, xcb_window_t window,
+                                       uint32_t refreshHz)
+    : connection_(std::move(connection)), window_(window), refreshHz_(refreshHz == 0 ? 60 : refreshHz) {
+    xcb_connection_t* c = connection_->Get();
+    gc_ = xcb_generate_id(c);
+    const uint32_t noExposures = 0;
+    xcb_create_gc(c, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    if (connection_->Extensions().present) {
+        eventId_ = xcb_generate_id(c);
+        xcb_present_select_input(c, eventId_, window_,
+                                 XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY | XCB_PRESENT_EVENT_MASK_IDLE_NOTIFY);
+        special_ = xcb_register_for_special_xge(c, &xcb_present_id, eventId_, nullptr);
+    }
+    xcb_flush(c);
+}
+
+X11WindowPresenter::~X11WindowPresenter() {
+    ReleaseBuffers();
+    xcb_connection_t* c = connection_->Get();
+    if (special_ != nullptr) xcb_unregister_for_special_event(c, special_);
+    xcb_free_gc(c, gc_);
+    xcb_flush(c);
+}
+
+void X11WindowPresenter::ReleaseBuffers() {
+    for (Buffer& buffer : buffers_) {
+        if (buffer.pixmap != XCB_NONE) xcb_free_pixmap(connection_->Get(), buffer.pixmap);
+        buffer = Buffer{};
+    }
+    lastShown_ = -1;
+    width_ = height_ = 0;
+}
+
+void X11WindowPresenter::ResizeBuffers(uint32_t width, uint32_t height) {
+    ReleaseBuffers();
+    xcb_connection_t* c = connection_->Get();
+    const size_t bytes = size_t{width} * height * 4;
+    for (Buffer& buffer : buffers_) {
+        if (connection_->Extensions().shm && !shmFailed_) {
+            buffer.segment = X11ShmSegment::Create(c, bytes);
+            // A remote display cannot attach: plain requests from then on.
+            if (!buffer.segment) shmFailed_ = true;
+        }
+        if (!buffer.segment) buffer.memory.assign(bytes, 0);
+        if (special_ != nullptr) {
+            buffer.pixmap = xcb_generate_id(c);
+            buffer.pixmapOnSegment = buffer.segment && connection_->Extensions().shmPixmaps;
+            if (buffer.pixmapOnSegment) {
+                xcb_shm_create_pixmap(c, buffer.pixmap, window_, static_cast<uint16_t>(width),
+                                      static_cast<uint16_t>(height), connection_->Screen().root_depth,
+                                      buffer.segment->Id(), 0);
+            } else {
+                xcb_create_pixmap(c, connection_->Screen().root_depth, buffer.pixmap, window_,
+                                  static_cast<uint16_t>(width), static_cast<uint16_t>(height));
+            }
+        }
+    }
+    width_ = width;
+    height_ = height;
+}
+
+void X11WindowPresenter::DrainEvents() {
+    xcb_connection_t* c = connection_->Get();
+    // Reading the ordinary queue pulls the socket in, which sorts the
+    // Present events into their own queue; the rest are errors of requests
+    // aimed at a window that may be gone, and mean nothing here.
+    while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
+    }
+    if (special_ == nullptr) return;
+    while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_special_event(c, special_)}) {
+        const auto& generic = *reinterpret_cast<const xcb_present_generic_event_t*>(event.get());
+        if (generic.evtype == XCB_PRESENT_EVENT_COMPLETE_NOTIFY) {
+            const auto& complete = *reinterpret_cast<const xcb_present_complete_notify_event_t*>(event.get());
+            if (complete.kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC && complete.serial == vblankSerial_) {
+                vblankSeen_ = true;
+            }
+        } else if (generic.evtype == XCB_PRESENT_EVENT_IDLE_NOTIFY) {
+            const auto& idle = *reinterpret_cast<const xcb_present_idle_notify_event_t*>(event.get());
+            for (Buffer& buffer : buffers_) {
+                if (buffer.pixmap == idle.pixmap) buffer.busy = false;
+            }
+        }
+    }
+}
+
+template <typename Done>
+bool X11WindowPresenter::WaitUntil(std::chrono::steady_clock::time_point deadline, Done done) {
+    xcb_connection_t* c = connection_->Get();
+    xcb_flush(c);
+    for (;;) {
+        DrainEvents();
+        if (done()) return true;
+        if (connection_->Broken()) return false;
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) return false;
+        pollfd descriptor{connection_->FileDescriptor(), POLLIN, 0};
+        poll(&descriptor, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+    }
+}
+
+void X11WindowPresenter::MakeReady(Buffer& buffer) {
+    if (buffer.busy) {
+        // Without the idle notice in time the buffer is taken anyway: a torn
+        // image beats a stalled viewer.
+        WaitUntil(std::chrono::steady_clock::now() + kEventPatience, [&] { return !buffer.busy; });
+        buffer.busy = false;
+    }
+    if (buffer.needsSync) {
+        connection_->Sync();
+        buffer.needsSync = false;
+    }
+}
+
+void X11WindowPresenter::Upload(Buffer& buffer, xcb_drawable_t drawable) {
+    xcb_connection_t* c = connection_->Get();
+    const uint8_t depth = connection_->Screen().root_depth;
+    if (buffer.segment) {
+        xcb_shm_put_image(c, drawable, gc_, static_cast<uint16_t>(width_), static_cast<uint16_t>(height_), 0, 0,
+                          static_cast<uint16_t>(width_), static_cast<uint16_t>(height_), 0, 0, depth,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, 0, buffer.segment->Id(), 0);
+        return;
+    }
+    // Plain images travel inside requests, in strips the server accepts.
+    const size_t maxBytes = size_t{xcb_get_maximum_request_length(c)} * 4 - 64;
+    const uint32_t rowBytes = width_ * 4;
+    const uint32_t rowsPerStrip = std::max<uint32_t>(1, static_cast<uint32_t>(maxBytes / rowBytes));
+    for (uint32_t y = 0; y < height_; y += rowsPerStrip) {
+        const uint32_t rows = std::min(rowsPerStrip, height_ - y);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc_, static_cast<uint16_t>(width_),
+                      static_cast<uint16_t>(rows), 0, static_cast<int16_t>(y), 0, depth, rows * rowBytes,
+                      buffer.memory.data() + size_t{y} * rowBytes);
+    }
+}
+
+void X11WindowPresenter::Show(Buffer& buffer) {
+    xcb_connection_t* c = connection_->Get();
+    if (special_ != nullptr) {
+        if (!buffer.pixmapOnSegment) Upload(buffer, buffer.pixmap);
+        xcb_present_pixmap(c, window_, buffer.pixmap, ++serial_, XCB_NONE, XCB_NONE, 0, 0, XCB_NONE, XCB_NONE,
+                           XCB_NONE, XCB_PRESENT_OPTION_NONE, 0, 0, 0, 0, nullptr);
+        buffer.busy = true;
+    } else {
+        Upload(buffer, window_);
+        buffer.needsSync = buffer.segment != nullptr;
+    }
+    xcb_flush(c);
+}
+
+void X11WindowPresenter::Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height,
+                                 uint32_t clientWidth, uint32_t clientHeight) {
+    std::lock_guard lock(mutex_);
+    if (pixels == nullptr || clientWidth == 0 || clientHeight == 0 || connection_->Broken()) return;
+    if (clientWidth != width_ || clientHeight != height_) ResizeBuffers(clientWidth, clientHeight);
+    DrainEvents();
+    const int next = lastShown_ < 0 ? 0 : 1 - lastShown_;
+    Buffer& buffer = buffers_[next];
+    MakeReady(buffer);
+    ScaleImage(pixels, pitch, width, height, buffer.Data(), width_ * 4, width_, height_, scaleColumns_);
+    if (lastShown_ >= 0 &&
+        std::memcmp(buffers_[lastShown_].Data(), buffer.Data(), size_t{width_} * height_ * 4) == 0) {
+        ++skipped_;
+        return;
+    }
+    Show(buffer);
+    lastShown_ = next;
+    ++shown_;
+}
+
+void X11WindowPresenter::Repaint() {
+    std::lock_guard lock(mutex_);
+    if (lastShown_ < 0 || connection_->Broken()) return;
+    Buffer& buffer = buffers_[lastShown_];
+    if (buffer.pixmap != XCB_NONE) {
+        xcb_copy_area(connection_->Get(), buffer.pixmap, window_, gc_, 0, 0, 0, 0, static_cast<uint16_t>(width_),
+                      static_cast<uint16_t>(height_));
+    } else {
+        Upload(buffer, window_);
+        buffer.needsSync = buffer.segment != nullptr;
+    }
+    xcb_flush(connection_->Get());
+}
+
+void X11WindowPresenter::WaitForVerticalBlank() {
+    std::lock_guard lock(mutex_);
+    if (special_ != nullptr && !connection_->Broken()) {
+        vblankSerial_ = ++serial_;
+        vblankSeen_ = false;
+        xcb_present_notify_msc(connection_->Get(), window_, vblankSerial_, 0, 1, 0);
+        if (WaitUntil(std::chrono::steady_clock::now() + kEventPatience, [&] { return vblankSeen_; })) return;
+    }
+    // No counter from the server: sleep to the next tick of a timer that
+    // runs at the refresh rate.
+    const int64_t period = 1'000'000'000LL / refreshHz_;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t nowNs = int64_t{now.tv_sec} * 1'000'000'000LL + now.tv_nsec;
+    const int64_t next = (nowNs / period + 1) * period;
+    const timespec until{static_cast<time_t>(next / 1'000'000'000LL), static_cast<long>(next % 1'000'000'000LL)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,84 @@
+// Puts presented images into one window over a connection of its own, used
+// only by the presenting thread (and, under the same lock, by repaints after
+// an Expose). With the Present extension images go out as pixmaps at the
+// next vertical blank, tear-free; without it straight into the window.
+// Images equal to the one on screen are not sent again: the window is part
+// of the desktop it mirrors, so every needless repaint would come back as a
+// new desktop change.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+#include "X11Connection.h"
+#include "X11ShmSegment.h"
+
+namespace platform::x11 {
+
+class X11WindowPresenter {
+public:
+    X11WindowPresenter(std::unique_ptr<X11Connection> connection, xcb_window_t window, uint32_t refreshHz);
+    ~X11WindowPresenter();
+    X11WindowPresenter(const X11WindowPresenter&) = delete;
+    X11WindowPresenter& operator=(const X11WindowPresenter&) = delete;
+
+    void Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height, uint32_t clientWidth,
+                 uint32_t clientHeight);
+    void WaitForVerticalBlank();
+    // Shows the last image again (its area was exposed).
+    void Repaint();
+
+    bool UsesPresentExtension() const { return special_ != nullptr; }
+    bool UsesSharedMemory() const { return connection_->Extensions().shm && !shmFailed_; }
+    // Images sent to the server, and presents skipped as unchanged.
+    uint64_t ShownCount() const { return shown_.load(); }
+    uint64_t SkippedCount() const { return skipped_.load(); }
+
+private:
+    struct Buffer {
+        std::unique_ptr<X11ShmSegment> segment;
+        std::vector<uint8_t> memory;  // when shared memory is not to be had
+        xcb_pixmap_t pixmap = XCB_NONE;
+        bool pixmapOnSegment = false;
+        bool busy = false;       // the server may still read it
+        bool needsSync = false;  // a shared-memory put into the window is pending
+        uint8_t* Data() { return segment ? segment->Data() : memory.data(); }
+    };
+
+    void ResizeBuffers(uint32_t width, uint32_t height);
+    void ReleaseBuffers();
+    void MakeReady(Buffer& buffer);
+    void Upload(Buffer& buffer, xcb_drawable_t drawable);
+    void Show(Buffer& buffer);
+    void DrainEvents();
+    // Polls until `done` holds or the deadline passes.
+    template <typename Done>
+    bool WaitUntil(std::chrono::steady_clock::time_point deadline, Done done);
+
+    std::mutex mutex_;
+    std::unique_ptr<X11Connection> connection_;
+    xcb_window_t window_;
+    uint32_t refreshHz_;
+    xcb_gcontext_t gc_ = XCB_NONE;
+    xcb_special_event_t* special_ = nullptr;
+    uint32_t eventId_ = 0;
+    std::array<Buffer, 2> buffers_{};
+    int lastShown_ = -1;
+    uint32_t width_ = 0;
+    uint32_t height_ = 0;
+    bool shmFailed_ = false;
+    uint32_t serial_ = 0;
+    uint32_t vblankSerial_ = 0;
+    bool vblankSeen_ = false;
+    std::vector<uint32_t> scaleColumns_;
+    std::atomic<uint64_t> shown_{0};
+    std::atomic<uint64_t> skipped_{0};
+};
+
+}  // namespace platform::x11
