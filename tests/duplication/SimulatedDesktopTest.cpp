@@ -30,58 +30,6 @@ std::string RectText(const RECT& r) {
            std::to_string(r.bottom) + ")";
 }
 
-// Number of frame pixels that differ from what the desktop shows; 0 means the
-// frame is the desktop, turned into panel orientation.
-size_t FrameMismatches(const std::vector<uint32_t>& frame, uint32_t frameWidth, uint32_t frameHeight,
-                       const SimulatedOutputImage& image, DXGI_MODE_ROTATION rotation) {
-    size_t mismatches = 0;
-    for (uint32_t fy = 0; fy < frameHeight; ++fy) {
-        for (uint32_t fx = 0; fx < frameWidth; ++fx) {
-            int32_t x = 0;
-            int32_t y = 0;
-            FramePixelToDesktop(rotation, int32_t(image.width), int32_t(image.height), int32_t(fx), int32_t(fy), x, y);
-            if (frame[size_t(fy) * frameWidth + fx] != image.pixels[size_t(y) * image.width + size_t(x)]) ++mismatches;
-        }
-    }
-    return mismatches;
-}
-
-std::vector<uint32_t> FramePixels(const FrameMemory& memory) {
-    std::vector<uint32_t> pixels(size_t(memory.width) * memory.height);
-    std::memcpy(pixels.data(), memory.bytes.data(), pixels.size() * 4);
-    return pixels;
-}
-
-// What a compositor keeps of one output: the previous frames' content in
-// panel orientation, updated by each frame's moves and then its dirty
-// rectangles taken from the frame memory.
-void ApplyFrame(std::vector<uint32_t>& mirror, const FrameMemory& memory, const HostFrame& frame) {
-    const uint32_t width = memory.width;
-    std::vector<uint32_t> moved;
-    for (const DXGI_OUTDUPL_MOVE_RECT& move : frame.moves) {
-        const RECT& d = move.DestinationRect;
-        const LONG w = d.right - d.left;
-        const LONG h = d.bottom - d.top;
-        moved.resize(size_t(w) * size_t(h));
-        for (LONG y = 0; y < h; ++y) {
-            for (LONG x = 0; x < w; ++x) {
-                moved[size_t(y) * size_t(w) + size_t(x)] =
-                    mirror[size_t(move.SourcePoint.y + y) * width + size_t(move.SourcePoint.x + x)];
-            }
-        }
-        for (LONG y = 0; y < h; ++y) {
-            for (LONG x = 0; x < w; ++x) {
-                mirror[size_t(d.top + y) * width + size_t(d.left + x)] = moved[size_t(y) * size_t(w) + size_t(x)];
-            }
-        }
-    }
-    for (const RECT& d : frame.dirty) {
-        for (LONG y = d.top; y < d.bottom; ++y) {
-            for (LONG x = d.left; x < d.right; ++x) mirror[size_t(y) * width + size_t(x)] = memory.Pixel(x, y);
-        }
-    }
-}
-
 TEST(SimulatedDesktop, FirstFrameCoversTheWholeOutputInPanelOrientation) {
     for (DXGI_MODE_ROTATION rotation : kRotations) {
         SCOPED_TRACE("rotation " + std::to_string(rotation));
