@@ -1,0 +1,41 @@
+#include "TextureSurface.h"
+
+#include <cstring>
+#include <new>
+
+#include "SharedHandleTable.h"
+
+namespace platform::d3d11 {
+
+namespace {
+
+// Rows start on 64-byte boundaries, as GPU allocations do, so callers that
+// assume a pitch of width * 4 show up in tests.
+constexpr uint32_t kRowAlignment = 64;
+constexpr std::align_val_t kStorageAlignment{64};
+
+}  // namespace
+
+void TextureSurface::AlignedDelete::operator()(uint8_t* bytes) const { ::operator delete[](bytes, kStorageAlignment); }
+
+TextureSurface::TextureSurface(const D3D11_TEXTURE2D_DESC& desc)
+    : desc_(desc), pitch_((desc.Width * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment) {
+    const size_t bytes = static_cast<size_t>(pitch_) * desc.Height;
+    pixels_.reset(static_cast<uint8_t*>(::operator new[](bytes, kStorageAlignment)));
+    std::memset(pixels_.get(), 0, bytes);
+    if (desc.MiscFlags & D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX) keyedMutex_ = std::make_unique<KeyedMutex>();
+}
+
+std::shared_ptr<TextureSurface> TextureSurface::Create(const D3D11_TEXTURE2D_DESC& desc) {
+    std::shared_ptr<TextureSurface> surface(new TextureSurface(desc));
+    if (desc.MiscFlags & (D3D11_RESOURCE_MISC_SHARED | D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX)) {
+        surface->sharedHandle_ = SharedHandleTable::Instance().Register(surface);
+    }
+    return surface;
+}
+
+TextureSurface::~TextureSurface() {
+    if (sharedHandle_ != nullptr) SharedHandleTable::Instance().Unregister(sharedHandle_);
+}
+
+}  // namespace platform::d3d11

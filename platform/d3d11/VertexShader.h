@@ -1,0 +1,34 @@
+// A vertex shader: the checked program the draw runs once per vertex.
+#pragma once
+
+#include <memory>
+
+#include <d3d11.h>
+#include <wrl/client.h>
+
+#include "DeviceChild.h"
+#include "shader/ShaderProgram.h"
+
+namespace platform::d3d11 {
+
+// Loads shader bytecode for `stage`: E_INVALIDARG for missing, malformed,
+// unsupported or other-stage bytecode, E_OUTOFMEMORY when loading ran out.
+HRESULT LoadShaderProgram(const void* bytecode, SIZE_T length, shader::ShaderStage stage,
+                          std::unique_ptr<shader::ShaderProgram>& program);
+
+class VertexShader final : public DeviceChild<ID3D11VertexShader> {
+public:
+    static Microsoft::WRL::ComPtr<VertexShader> Create(Device& device, std::unique_ptr<shader::ShaderProgram> program);
+
+    const shader::ShaderProgram& Program() const { return *program_; }
+    // The output register that carries SV_Position; -1 without one.
+    int PositionOutput() const { return positionOutput_; }
+
+private:
+    VertexShader(Device& device, std::unique_ptr<shader::ShaderProgram> program);
+
+    const std::unique_ptr<const shader::ShaderProgram> program_;
+    const int positionOutput_;
+};
+
+}  // namespace platform::d3d11

@@ -1,0 +1,201 @@
+#include "SwapChain.h"
+
+#include <algorithm>
+
+#include "com/ApiGuard.h"
+#include "com/PlannedFailure.h"
+#include "win32/WindowAccess.h"
+
+namespace platform::dxgi {
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+constexpr UINT kMaxBuffers = 16;
+
+bool IsFlipModel(DXGI_SWAP_EFFECT effect) {
+    return effect == DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL || effect == DXGI_SWAP_EFFECT_FLIP_DISCARD;
+}
+
+bool IsSwapChainFormat(DXGI_FORMAT format) {
+    return format == DXGI_FORMAT_B8G8R8A8_UNORM || format == DXGI_FORMAT_R8G8B8A8_UNORM;
+}
+
+bool ValidBufferCount(DXGI_SWAP_EFFECT effect, UINT count) {
+    return count >= (IsFlipModel(effect) ? 2u : 1u) && count <= kMaxBuffers;
+}
+
+}  // namespace
+
+HRESULT SwapChain::Validate(const DXGI_SWAP_CHAIN_DESC1& desc) {
+    switch (desc.SwapEffect) {
+        case DXGI_SWAP_EFFECT_DISCARD:
+        case DXGI_SWAP_EFFECT_SEQUENTIAL:
+        case DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL:
+        case DXGI_SWAP_EFFECT_FLIP_DISCARD: break;
+        default: return DXGI_ERROR_INVALID_CALL;
+    }
+    if (!ValidBufferCount(desc.SwapEffect, desc.BufferCount)) return DXGI_ERROR_INVALID_CALL;
+    if (desc.SampleDesc.Count != 1 || desc.SampleDesc.Quality != 0) return DXGI_ERROR_INVALID_CALL;
+    if (!IsSwapChainFormat(desc.Format) || desc.Stereo) return DXGI_ERROR_INVALID_CALL;
+    // The host window stretches what it is given: that is the one scaling.
+    if (desc.Scaling != DXGI_SCALING_STRETCH) return DXGI_ERROR_INVALID_CALL;
+    if (desc.AlphaMode != DXGI_ALPHA_MODE_UNSPECIFIED && desc.AlphaMode != DXGI_ALPHA_MODE_IGNORE) {
+        return DXGI_ERROR_INVALID_CALL;
+    }
+    return S_OK;
+}
+
+SwapChain::SwapChain(d3d11::Device& device, ComPtr<Factory> factory, HWND window, const DXGI_SWAP_CHAIN_DESC1& desc)
+    : device_(&device), factory_(std::move(factory)), window_(window), desc_(desc) {}
+
+HRESULT SwapChain::Create(d3d11::Device& device, ComPtr<Factory> factory, HWND window,
+                          const DXGI_SWAP_CHAIN_DESC1& desc, ComPtr<SwapChain>& swapChain) {
+    ComPtr<SwapChain> created;
+    created.Attach(new SwapChain(device, std::move(factory), window, desc));
+    const HRESULT hr = created->MakeBackBuffer(desc, created->backBuffer_);
+    if (FAILED(hr)) return hr;
+    swapChain = std::move(created);
+    return S_OK;
+}
+
+HRESULT SwapChain::MakeBackBuffer(const DXGI_SWAP_CHAIN_DESC1& desc, ComPtr<d3d11::Texture2D>& buffer) {
+    D3D11_TEXTURE2D_DESC texture{};
+    texture.Width = desc.Width;
+    texture.Height = desc.Height;
+    texture.MipLevels = 1;
+    texture.ArraySize = 1;
+    texture.Format = desc.Format;
+    texture.SampleDesc = DXGI_SAMPLE_DESC{1, 0};
+    texture.Usage = D3D11_USAGE_DEFAULT;
+    texture.BindFlags = D3D11_BIND_RENDER_TARGET;
+    if (desc.BufferUsage & DXGI_USAGE_SHADER_INPUT) texture.BindFlags |= D3D11_BIND_SHADER_RESOURCE;
+    const HRESULT hr = d3d11::Texture2D::Validate(&texture, nullptr, device_->GetFeatureLevel());
+    if (FAILED(hr)) return hr;
+    buffer = d3d11::Texture2D::Create(*device_.Get(), texture, nullptr);
+    return S_OK;
+}
+
+HRESULT SwapChain::GetParent(REFIID riid, void** ppParent) {
+    return com::GuardHr([&]() -> HRESULT {
+        if (ppParent == nullptr) return E_INVALIDARG;
+        *ppParent = nullptr;
+        return factory_->QueryInterface(riid, ppParent);
+    });
+}
+
+HRESULT SwapChain::GetDevice(REFIID riid, void** ppDevice) {
+    return com::GuardHr([&]() -> HRESULT {
+        if (ppDevice == nullptr) return E_INVALIDARG;
+        *ppDevice = nullptr;
+        return device_->QueryInterface(riid, ppDevice);
+    });
+}
+
+HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
+    return com::GuardHr([&]() -> HRESULT {
+        if (device_->IsRemoved()) return DXGI_ERROR_DEVICE_REMOVED;
+        HRESULT hr = S_OK;
+        if (com::PlannedFailure("IDXGISwapChain::Present", hr)) return hr;
+        if (SyncInterval > 4 || (Flags & ~DXGI_PRESENT_TEST) != 0) return DXGI_ERROR_INVALID_CALL;
+        // A window that is gone shows nothing, as a hidden one.
+        const std::shared_ptr<IHostWindow> window = win32::HostWindowOf(window_);
+        if (window == nullptr || !window->IsVisible()) return DXGI_STATUS_OCCLUDED;
+        if (Flags & DXGI_PRESENT_TEST) return S_OK;
+        for (UINT i = 0; i < SyncInterval; ++i) window->WaitForVerticalBlank();
+
+        const d3d11::TextureSurface& surface = backBuffer_->Surface();
+        const uint32_t width = surface.Desc().Width;
+        const uint32_t height = surface.Desc().Height;
+        if (surface.Desc().Format == DXGI_FORMAT_B8G8R8A8_UNORM) {
+            window->Present(surface.Pixels(), surface.RowPitch(), width, height);
+            return S_OK;
+        }
+        const size_t rowBytes = static_cast<size_t>(width) * 4;
+        if (converted_.size() < rowBytes * height) converted_.resize(rowBytes * height);
+        for (uint32_t y = 0; y < height; ++y) {
+            const uint8_t* from = surface.Row(y);
+            uint8_t* to = converted_.data() + y * rowBytes;
+            for (uint32_t x = 0; x < width; ++x, from += 4, to += 4) {
+                to[0] = from[2];
+                to[1] = from[1];
+                to[2] = from[0];
+                to[3] = from[3];
+            }
+        }
+        window->Present(converted_.data(), static_cast<uint32_t>(rowBytes), width, height);
+        return S_OK;
+    });
+}
+
+HRESULT SwapChain::GetBuffer(UINT Buffer, REFIID riid, void** ppSurface) {
+    return com::GuardHr([&]() -> HRESULT {
+        if (ppSurface == nullptr) return E_INVALIDARG;
+        *ppSurface = nullptr;
+        HRESULT hr = S_OK;
+        if (com::PlannedFailure("IDXGISwapChain::GetBuffer", hr)) return hr;
+        // Only buffer 0 can be reached, as with the discard and flip models.
+        if (Buffer != 0) return DXGI_ERROR_INVALID_CALL;
+        return backBuffer_->InternalQueryInterface(riid, ppSurface);
+    });
+}
+
+HRESULT SwapChain::GetDesc(DXGI_SWAP_CHAIN_DESC* pDesc) {
+    if (pDesc == nullptr) return E_INVALIDARG;
+    *pDesc = DXGI_SWAP_CHAIN_DESC{};
+    pDesc->BufferDesc.Width = desc_.Width;
+    pDesc->BufferDesc.Height = desc_.Height;
+    pDesc->BufferDesc.Format = desc_.Format;
+    pDesc->SampleDesc = desc_.SampleDesc;
+    pDesc->BufferUsage = desc_.BufferUsage;
+    pDesc->BufferCount = desc_.BufferCount;
+    pDesc->OutputWindow = window_;
+    pDesc->Windowed = TRUE;
+    pDesc->SwapEffect = desc_.SwapEffect;
+    pDesc->Flags = desc_.Flags;
+    return S_OK;
+}
+
+HRESULT SwapChain::GetDesc1(DXGI_SWAP_CHAIN_DESC1* pDesc) {
+    if (pDesc == nullptr) return E_INVALIDARG;
+    *pDesc = desc_;
+    return S_OK;
+}
+
+HRESULT SwapChain::ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI_FORMAT NewFormat,
+                                 UINT SwapChainFlags) {
+    return com::GuardHr([&]() -> HRESULT {
+        if (device_->IsRemoved()) return DXGI_ERROR_DEVICE_REMOVED;
+        HRESULT hr = S_OK;
+        if (com::PlannedFailure("IDXGISwapChain::ResizeBuffers", hr)) return hr;
+        DXGI_SWAP_CHAIN_DESC1 resized = desc_;
+        if (BufferCount != 0) resized.BufferCount = BufferCount;
+        if (NewFormat != DXGI_FORMAT_UNKNOWN) resized.Format = NewFormat;
+        resized.Flags = SwapChainFlags;
+        if (!ValidBufferCount(resized.SwapEffect, resized.BufferCount) || !IsSwapChainFormat(resized.Format)) {
+            return DXGI_ERROR_INVALID_CALL;
+        }
+        // Views or references the application still holds on the back buffer
+        // forbid the resize; bindings of the context alone do not.
+        if (backBuffer_->PublicReferenceCount() > 1) return DXGI_ERROR_INVALID_CALL;
+        if (Width == 0 || Height == 0) {
+            uint32_t clientWidth = 0;
+            uint32_t clientHeight = 0;
+            if (const std::shared_ptr<IHostWindow> window = win32::HostWindowOf(window_)) {
+                window->GetClientSize(clientWidth, clientHeight);
+            }
+            if (Width == 0) Width = std::max<uint32_t>(clientWidth, 1);
+            if (Height == 0) Height = std::max<uint32_t>(clientHeight, 1);
+        }
+        resized.Width = Width;
+        resized.Height = Height;
+        ComPtr<d3d11::Texture2D> buffer;
+        if (FAILED(hr = MakeBackBuffer(resized, buffer))) return hr;
+        backBuffer_ = std::move(buffer);
+        desc_ = resized;
+        return S_OK;
+    });
+}
+
+}  // namespace platform::dxgi

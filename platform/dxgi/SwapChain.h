@@ -1,0 +1,52 @@
+// A swap chain on a window: one back buffer that Present hands to the host
+// window, which shows it stretched to the client area.
+#pragma once
+
+#include <vector>
+
+#include <dxgi1_2.h>
+#include <wrl/client.h>
+
+#include "Factory.h"
+#include "com/ComObject.h"
+#include "d3d11/Device.h"
+#include "d3d11/Texture2D.h"
+
+namespace platform::dxgi {
+
+class SwapChain final : public com::ComObject<IDXGISwapChain1> {
+public:
+    // DXGI_ERROR_INVALID_CALL for what a swap chain on a window cannot be.
+    static HRESULT Validate(const DXGI_SWAP_CHAIN_DESC1& desc);
+    // `desc` valid, with the size filled in; E_INVALIDARG when the device
+    // cannot make such a back buffer.
+    static HRESULT Create(d3d11::Device& device, Microsoft::WRL::ComPtr<Factory> factory, HWND window,
+                          const DXGI_SWAP_CHAIN_DESC1& desc, Microsoft::WRL::ComPtr<SwapChain>& swapChain);
+
+    // IDXGIObject, IDXGIDeviceSubObject
+    HRESULT STDMETHODCALLTYPE GetParent(REFIID riid, void** ppParent) override;
+    HRESULT STDMETHODCALLTYPE GetDevice(REFIID riid, void** ppDevice) override;
+    // IDXGISwapChain, IDXGISwapChain1
+    HRESULT STDMETHODCALLTYPE Present(UINT SyncInterval, UINT Flags) override;
+    HRESULT STDMETHODCALLTYPE GetBuffer(UINT Buffer, REFIID riid, void** ppSurface) override;
+    HRESULT STDMETHODCALLTYPE GetDesc(DXGI_SWAP_CHAIN_DESC* pDesc) override;
+    HRESULT STDMETHODCALLTYPE ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI_FORMAT NewFormat,
+                                            UINT SwapChainFlags) override;
+    HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_SWAP_CHAIN_DESC1* pDesc) override;
+
+private:
+    SwapChain(d3d11::Device& device, Microsoft::WRL::ComPtr<Factory> factory, HWND window,
+              const DXGI_SWAP_CHAIN_DESC1& desc);
+
+    HRESULT MakeBackBuffer(const DXGI_SWAP_CHAIN_DESC1& desc, Microsoft::WRL::ComPtr<d3d11::Texture2D>& buffer);
+
+    // Declared first so that it is released last.
+    const Microsoft::WRL::ComPtr<d3d11::Device> device_;
+    const Microsoft::WRL::ComPtr<Factory> factory_;
+    const HWND window_;
+    DXGI_SWAP_CHAIN_DESC1 desc_;
+    Microsoft::WRL::ComPtr<d3d11::Texture2D> backBuffer_;
+    std::vector<uint8_t> converted_;  // R8G8B8A8 back buffers, reordered for the host
+};
+
+}  // namespace platform::dxgi
