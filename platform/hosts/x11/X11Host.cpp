@@ -79,7 +79,7 @@ HRESULT X11Host::OpenDuplication(uint32_t outputIndex, uint64_t layoutGeneration
 
 bool X11Host::CanOpenInputDesktop() {
     std::lock_guard lock(mutex_);
-    return !connection_->Broken();
+    return connection_->Sync();
 }
 
 int X11Host::ShowMessageBox(const std::wstring& text, const std::wstring& caption, uint32_t type) {

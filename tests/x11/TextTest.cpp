@@ -1,0 +1,24 @@
+// Wide strings to and from UTF-8 for titles and message boxes.
+#include <gtest/gtest.h>
+
+#include "hosts/x11/X11Text.h"
+
+using platform::x11::FromUtf8;
+using platform::x11::ToUtf8;
+
+namespace {
+
+TEST(Text, RoundTripsEveryPlane) {
+    const std::wstring text = L"Error \u00e9\u20ac\U0001F600";
+    EXPECT_EQ(ToUtf8(text), "Error \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+    EXPECT_EQ(FromUtf8(ToUtf8(text)), text);
+}
+
+TEST(Text, BrokenInputBecomesReplacementCharacters) {
+    EXPECT_EQ(FromUtf8("a\xFF" "b"), L"a\uFFFDb");
+    EXPECT_EQ(FromUtf8("\xC3"), L"\uFFFD");          // cut short
+    EXPECT_EQ(FromUtf8("\xC0\xAF"), L"\uFFFD\uFFFD");  // overlong
+    EXPECT_EQ(ToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");  // lone surrogate
+}
+
+}  // namespace
