@@ -91,3 +91,8 @@ std::vector<uint32_t> FrameImage::Area(const RECT& r) const {
 }
 
 }  // namespace x11test
+
+// libxcb keeps a special-event registration it was asked to drop once the
+// connection has failed (it returns early on the error), so a window whose
+// server died leaks that one block. Not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:xcb_register_for_special_xge\n"; }
