@@ -1,0 +1,100 @@
+// Fakes for the three engine types the presentation loop is written over.
+// They write what the loop asks of them into the running test's LoopScript
+// and answer as the script says; the window, the events and the message
+// queue stay real.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "MainWindow.h"
+#include "commonTypes.h"
+
+struct StartThreadsArguments {
+    INT singleOutput = 0;
+    UINT outputCount = 0;
+    HANDLE unexpectedErrorEvent = nullptr;
+    HANDLE expectedErrorEvent = nullptr;
+    HANDLE terminateThreadsEvent = nullptr;
+    HANDLE sharedSurfaceHandle = nullptr;
+    RECT desktopBounds{};
+};
+
+struct LoopScript {
+    std::vector<std::string> journal;
+    std::atomic<int> resizes{0};
+    bool journalResizes = false;  // the window's own WM_SIZE at creation varies
+
+    // Answers, given how often the call has been made (1 for the first).
+    // By default output set-up succeeds and, as the real swap chain does,
+    // reports the window visible with WM_OCCLUSION_STATUS.
+    std::function<TOUTCOME(int call)> initializeOutput = [](int) {
+        PostMessageW(MainWindow, WM_OCCLUSION_STATUS, 0, 0);
+        return OUTCOME_SUCCESS;
+    };
+    std::function<HANDLE()> sharedSurfaceHandle = [] { return reinterpret_cast<HANDLE>(0x5eed); };
+    std::function<TOUTCOME(int call)> startThreads = [](int) { return OUTCOME_SUCCESS; };
+    // Sets `occluded` to report occlusion.
+    std::function<TOUTCOME(int call, bool& occluded)> renderToWindow = [](int, bool&) {
+        PostMessageW(MainWindow, WM_CLOSE, 0, 0);
+        return OUTCOME_SUCCESS;
+    };
+    UINT outputCount = 2;
+    RECT desktopBounds{-1920, 0, 1920, 1080};
+
+    int initializeCalls = 0;
+    int startCalls = 0;
+    int renderCalls = 0;
+    std::vector<INT> initializeSingleOutputs;
+    StartThreadsArguments lastStart;
+    const TPOINTER_INFO* threadManagerPointerInfo = nullptr;
+    bool renderGotThreadManagerPointerInfo = true;
+
+    // "set", "clear" or "closed"; empty before StartThreads handed the events over.
+    std::string EventStates() const;
+};
+
+// The script of the test that is running.
+LoopScript& Script();
+void SetScript(LoopScript* script);
+
+class FakeOutputManager {
+public:
+    FakeOutputManager();
+    ~FakeOutputManager();
+    FakeOutputManager(const FakeOutputManager&) = delete;
+    FakeOutputManager& operator=(const FakeOutputManager&) = delete;
+
+    void NotifyWindowResized();
+    TOUTCOME InitializeOutput(HWND window, INT singleOutput, UINT& outputCount, RECT& desktopBounds);
+    HANDLE GetSharedSurfaceHandle();
+    TOUTCOME RenderToWindow(const TPOINTER_INFO& pointerInfo, bool& occluded);
+    void ReleaseResources();
+};
+
+class FakeThreadManager {
+public:
+    FakeThreadManager();
+    ~FakeThreadManager();
+    FakeThreadManager(const FakeThreadManager&) = delete;
+    FakeThreadManager& operator=(const FakeThreadManager&) = delete;
+
+    TOUTCOME StartThreads(INT singleOutput, UINT outputCount, HANDLE unexpectedErrorEvent,
+                          HANDLE expectedErrorEvent, HANDLE terminateThreadsEvent, HANDLE sharedSurfaceHandle,
+                          const RECT& desktopBounds);
+    TPOINTER_INFO& GetPointerInfo();
+    void WaitForThreadTermination();
+    void ReleaseThreads();
+
+private:
+    TPOINTER_INFO pointerInfo_{};
+};
+
+class FakeDynamicWait {
+public:
+    void Wait();
+};
