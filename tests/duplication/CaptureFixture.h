@@ -1,0 +1,105 @@
+// What the engine-level duplication tests share: a scripted desktop on a
+// fresh simulated host, one capture device of ours with the resources a
+// capture thread has, a shared surface covering the outputs, and pixel
+// access to textures.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CommonUnit.h"
+#include "DesktopFixture.h"
+#include "ShaderPrograms.h"
+#include "commonTypes.h"
+#include "d3d11/TextureStorage.h"
+
+namespace duplication_tests {
+
+// A texture's pixels as 0xAARRGGBB values, rows without gaps.
+inline std::vector<uint32_t> ReadTexture(ID3D11Texture2D* texture, uint32_t& width, uint32_t& height) {
+    platform::d3d11::TextureStorageView view;
+    if (!platform::d3d11::GetTextureStorage(texture, view)) return {};
+    width = view.width;
+    height = view.height;
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y) std::memcpy(&pixels[size_t(y) * width], view.data + size_t(y) * view.rowPitch, width * 4);
+    return pixels;
+}
+
+inline void WriteTexture(ID3D11Texture2D* texture, const std::vector<uint32_t>& pixels) {
+    platform::d3d11::TextureStorageView view;
+    ASSERT_TRUE(platform::d3d11::GetTextureStorage(texture, view));
+    for (uint32_t y = 0; y < view.height; ++y) {
+        std::memcpy(view.data + size_t(y) * view.rowPitch, &pixels[size_t(y) * view.width], view.width * 4);
+    }
+}
+
+class CaptureFixture : public DesktopFixture {
+public:
+    explicit CaptureFixture(std::vector<platform::HostOutputDesc> outputs) : DesktopFixture(std::move(outputs)) {
+        D3D_FEATURE_LEVEL level{};
+        EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
+                                    &Resources.Device, &level, &Resources.Context),
+                  S_OK);
+        if (!Resources.Device) return;
+        ID3D11Device* device = Resources.Device.Get();
+        EXPECT_EQ(device->CreateVertexShader(VertexShaderCode, VertexShaderCodeLength, nullptr,
+                                             &Resources.VertexShader),
+                  S_OK);
+        EXPECT_EQ(device->CreateInputLayout(QUAD_INPUT_LAYOUT, 2, VertexShaderCode, VertexShaderCodeLength,
+                                            &Resources.InputLayout),
+                  S_OK);
+        Resources.Context->IASetInputLayout(Resources.InputLayout.Get());
+        EXPECT_EQ(device->CreatePixelShader(PixelShaderCode, PixelShaderCodeLength, nullptr, &Resources.PixelShader),
+                  S_OK);
+        D3D11_SAMPLER_DESC sampler{};
+        sampler.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
+        sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+        sampler.ComparisonFunc = D3D11_COMPARISON_NEVER;
+        sampler.MaxLOD = D3D11_FLOAT32_MAX;
+        EXPECT_EQ(device->CreateSamplerState(&sampler, &Resources.Sampler), S_OK);
+    }
+
+    // The union of the outputs' desktop rectangles.
+    RECT DesktopBounds() const {
+        const auto outputs = desktop->Outputs();
+        RECT bounds = outputs.front().desktop;
+        for (const auto& o : outputs) {
+            bounds.left = std::min(bounds.left, o.desktop.left);
+            bounds.top = std::min(bounds.top, o.desktop.top);
+            bounds.right = std::max(bounds.right, o.desktop.right);
+            bounds.bottom = std::max(bounds.bottom, o.desktop.bottom);
+        }
+        return bounds;
+    }
+
+    // A surface as the output set-up makes it, on the capture device.
+    ComPtr<ID3D11Texture2D> MakeSharedSurface(UINT width, UINT height) {
+        D3D11_TEXTURE2D_DESC desc{};
+        desc.Width = width;
+        desc.Height = height;
+        desc.MipLevels = 1;
+        desc.ArraySize = 1;
+        desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+        desc.SampleDesc.Count = 1;
+        desc.Usage = D3D11_USAGE_DEFAULT;
+        desc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+        ComPtr<ID3D11Texture2D> texture;
+        EXPECT_EQ(Resources.Device->CreateTexture2D(&desc, nullptr, &texture), S_OK);
+        return texture;
+    }
+
+    std::vector<std::wstring> BoxTexts() const {
+        std::vector<std::wstring> texts;
+        for (const auto& box : host->MessageBoxes()) texts.push_back(box.text);
+        return texts;
+    }
+
+    TDX_RESOURCES Resources;
+};
+
+}  // namespace duplication_tests
