@@ -63,7 +63,7 @@ int RunPresentationLoop() {
     bool FirstTime = true;
     bool Occluded = true;
     TDynamicWaitType DynamicWait;
-    UINT OutputCount = 0;
+    INT OutputCount = 0;
     RECT DesktopBounds{};
 
     while (Message.message != WM_QUIT) {

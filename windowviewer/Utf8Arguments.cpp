@@ -26,8 +26,8 @@ char32_t DecodeOne(std::string_view Bytes, size_t& Length) {
     Length = 1;
     if (Lead < 0x80) return Lead;
 
-    // Lead-byte patterns: the payload bits they carry, their continuation
-    // bytes and the smallest code point that needs that many.
+    // Lead bytes by the bits under Mask, how many continuation bytes follow,
+    // and the smallest code point that needs that many (smaller is overlong).
     struct TSequence {
         uint8_t Mask;
         uint8_t Pattern;

@@ -53,7 +53,7 @@ void FakeOutputManager::NotifyWindowResized() {
     if (Script().journalResizes) Note("NotifyWindowResized");
 }
 
-TOUTCOME FakeOutputManager::InitializeOutput(HWND window, INT singleOutput, UINT& outputCount,
+TOUTCOME FakeOutputManager::InitializeOutput(HWND window, INT singleOutput, INT& outputCount,
                                              RECT& desktopBounds) {
     LoopScript& script = Script();
     Note("InitializeOutput");

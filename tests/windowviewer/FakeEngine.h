@@ -43,7 +43,7 @@ struct LoopScript {
         PostMessageW(MainWindow, WM_CLOSE, 0, 0);
         return OUTCOME_SUCCESS;
     };
-    UINT outputCount = 2;
+    INT outputCount = 2;
     RECT desktopBounds{-1920, 0, 1920, 1080};
 
     int initializeCalls = 0;
@@ -70,7 +70,7 @@ public:
     FakeOutputManager& operator=(const FakeOutputManager&) = delete;
 
     void NotifyWindowResized();
-    TOUTCOME InitializeOutput(HWND window, INT singleOutput, UINT& outputCount, RECT& desktopBounds);
+    TOUTCOME InitializeOutput(HWND window, INT singleOutput, INT& outputCount, RECT& desktopBounds);
     HANDLE GetSharedSurfaceHandle();
     TOUTCOME RenderToWindow(const TPOINTER_INFO& pointerInfo, bool& occluded);
     void ReleaseResources();
