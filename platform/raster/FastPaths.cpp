@@ -1,5 +1,7 @@
 #include "raster/FastPaths.h"
 
+#include <algorithm>
+
 #include "raster/ScaledBilinear.h"
 #include "raster/TexelCopy.h"
 
@@ -26,6 +28,21 @@ constexpr FastPathEntry kFastPaths[] = {
 };
 
 }  // namespace
+
+uint32_t FastPathScratch::PartsFor(const PixelRect& dest) const {
+    const uint64_t pixels = uint64_t(dest.x1 - dest.x0) * uint64_t(dest.y1 - dest.y0);
+    if (pixels < kParallelPixels) {
+        return 1;
+    }
+    return std::min({workers.Concurrency(), kMaxParts, static_cast<uint32_t>(dest.y1 - dest.y0)});
+}
+
+void PartRows(const PixelRect& dest, uint32_t part, uint32_t parts, int32_t align, int32_t& first, int32_t& end) {
+    const int64_t rows = dest.y1 - dest.y0;
+    const int64_t blocks = (rows + align - 1) / align;
+    first = dest.y0 + static_cast<int32_t>(std::min<int64_t>(rows, blocks * part / parts * align));
+    end = dest.y0 + static_cast<int32_t>(std::min<int64_t>(rows, blocks * (part + 1) / parts * align));
+}
 
 std::span<const FastPathEntry> FastPathTable() { return kFastPaths; }
 

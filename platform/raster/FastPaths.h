@@ -9,16 +9,36 @@
 
 #include "raster/QuadAnalysis.h"
 #include "raster/RasterTypes.h"
+#include "raster/WorkerPool.h"
 
 namespace platform::raster {
 
-// Buffers the fast paths reuse from draw to draw; they only grow.
+// Per-part buffers of a quad split across workers.
+struct PartScratch {
+    std::vector<uint16_t> filteredRows;  // two horizontally filtered rows, 8.8 fixed point
+    std::vector<uint8_t> span;           // one row of source colour before blending
+};
+
+inline constexpr uint32_t kMaxParts = 8;
+// Quads smaller than this are drawn by the calling thread alone: waking the
+// workers would cost more than it saves.
+inline constexpr uint64_t kParallelPixels = 1u << 16;
+
+// What the fast paths reuse from draw to draw; the buffers only grow.
 struct FastPathScratch {
     std::vector<uint32_t> columnOffsets;  // byte offset of the left tap per target column
     std::vector<uint16_t> columnWeights;  // per column: 4 x (256 - w), then 4 x w
-    std::vector<uint16_t> filteredRows;   // two horizontally filtered rows, 8.8 fixed point
-    std::vector<uint8_t> span;            // one row of source colour before blending
+    PartScratch parts[kMaxParts];
+    WorkerPool workers{DefaultConcurrency()};
+
+    // How many parts `dest` is drawn in.
+    uint32_t PartsFor(const PixelRect& dest) const;
 };
+
+// Rows [first, end) of `dest` for one part; part boundaries fall on
+// multiples of `align` rows from dest.y0.
+void PartRows(const PixelRect& dest, uint32_t part, uint32_t parts, int32_t align, int32_t& first,
+              int32_t& end);
 
 using FastPathRoutine = void (*)(const DrawCall& call, const QuadPlan& plan,
                                  FastPathScratch& scratch);

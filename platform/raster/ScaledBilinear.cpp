@@ -34,41 +34,54 @@ TapPair TapsAt(double texelCoordinate, uint32_t size) {
     return TapPair{first, weight};
 }
 
-// Horizontal filter of one texel row into 8.8 fixed point, four channels per
-// pixel: out = left * (256 - w) + right * w, at most 255 * 256.
+// Horizontal filter of two target pixels, four channels each, in 8.8 fixed
+// point: left * (256 - w) + right * w, at most 255 * 256.
+inline __m128i FilterPair(const uint8_t* row, const uint32_t* offsets, const uint16_t* weights) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i taps = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + offsets[0])),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + offsets[1])));
+    const __m128i first = _mm_mullo_epi16(_mm_unpacklo_epi8(taps, zero),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)));
+    const __m128i second = _mm_mullo_epi16(_mm_unpackhi_epi8(taps, zero),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 8)));
+    return _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
+}
+
+uint16_t FilterChannel(const uint8_t* row, const uint32_t* offsets, const uint16_t* weights, uint32_t i, uint32_t c) {
+    const uint8_t* left = row + offsets[i];
+    return static_cast<uint16_t>(left[c] * weights[8 * i] + left[4 + c] * weights[8 * i + 4]);
+}
+
+// One texel row filtered horizontally, kept in 8.8 fixed point.
 void FilterRow(const uint8_t* row, const uint32_t* offsets, const uint16_t* weights, uint32_t count,
                uint16_t* out) {
-    const __m128i zero = _mm_setzero_si128();
     uint32_t i = 0;
     for (; i + 2 <= count; i += 2) {
-        const __m128i taps = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + offsets[i])),
-                                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + offsets[i + 1])));
-        __m128i first = _mm_unpacklo_epi8(taps, zero);
-        __m128i second = _mm_unpackhi_epi8(taps, zero);
-        first = _mm_mullo_epi16(first, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 8 * i)));
-        second = _mm_mullo_epi16(second, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 8 * i + 8)));
-        const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), sum);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), FilterPair(row, offsets + i, weights + 8 * i));
     }
     for (; i < count; ++i) {
-        const uint8_t* left = row + offsets[i];
         for (uint32_t c = 0; c < 4; ++c) {
-            out[4 * i + c] = static_cast<uint16_t>(left[c] * weights[8 * i] + left[4 + c] * weights[8 * i + 4]);
+            out[4 * i + c] = FilterChannel(row, offsets, weights, i, c);
         }
     }
 }
 
-// One filtered row to 8 bits: (h + 128) >> 8.
-void RoundRow(const uint16_t* filtered, uint32_t count, uint8_t* out) {
+// One texel row filtered horizontally and rounded to 8 bits, (h + 128) >> 8:
+// the target row when no second texel row contributes.
+void FilterRowRounded(const uint8_t* row, const uint32_t* offsets, const uint16_t* weights, uint32_t count,
+                      uint8_t* out) {
     const __m128i half = _mm_set1_epi16(128);
     uint32_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        const __m128i a = _mm_srli_epi16(_mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(filtered + 4 * i)), half), 8);
-        const __m128i b = _mm_srli_epi16(_mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(filtered + 4 * i + 8)), half), 8);
+        const __m128i a = _mm_srli_epi16(_mm_add_epi16(FilterPair(row, offsets + i, weights + 8 * i), half), 8);
+        const __m128i b =
+            _mm_srli_epi16(_mm_add_epi16(FilterPair(row, offsets + i + 2, weights + 8 * i + 16), half), 8);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_packus_epi16(a, b));
     }
-    for (uint32_t c = 4 * i; c < 4 * count; ++c) {
-        out[c] = static_cast<uint8_t>((filtered[c] + 128) >> 8);
+    for (; i < count; ++i) {
+        for (uint32_t c = 0; c < 4; ++c) {
+            out[4 * i + c] = static_cast<uint8_t>((FilterChannel(row, offsets, weights, i, c) + 128) >> 8);
+        }
     }
 }
 
@@ -99,26 +112,25 @@ void BlendRows(const uint16_t* top, const uint16_t* bottom, uint32_t weight, uin
     }
 }
 
-}  // namespace
+struct ScaleJob {
+    const DrawCall& call;
+    const QuadPlan& plan;
+    FastPathScratch& scratch;
+    uint32_t width;
+};
 
-void DrawScaledBilinear(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch) {
-    const TextureView& texture = call.pixel.singleSample->texture;
-    const uint32_t width = static_cast<uint32_t>(plan.dest.x1 - plan.dest.x0);
-
-    scratch.columnOffsets.resize(std::max<size_t>(scratch.columnOffsets.size(), width));
-    scratch.columnWeights.resize(std::max<size_t>(scratch.columnWeights.size(), size_t{width} * 8));
-    scratch.filteredRows.resize(std::max<size_t>(scratch.filteredRows.size(), size_t{width} * 8));
-    scratch.span.resize(std::max<size_t>(scratch.span.size(), size_t{width} * 4));
-    for (uint32_t i = 0; i < width; ++i) {
-        const double u = plan.uScale * (plan.dest.x0 + i + 0.5) + plan.uOffset;
-        const TapPair taps = TapsAt(u, texture.width);
-        scratch.columnOffsets[i] = static_cast<uint32_t>(taps.first * 4);
-        std::fill_n(&scratch.columnWeights[8 * size_t{i}], 4, static_cast<uint16_t>(256 - taps.weight));
-        std::fill_n(&scratch.columnWeights[8 * size_t{i} + 4], 4, static_cast<uint16_t>(taps.weight));
-    }
-
-    // Two filtered rows, kept while consecutive target rows reuse them.
-    uint16_t* rows[2] = {scratch.filteredRows.data(), scratch.filteredRows.data() + size_t{width} * 4};
+// Target rows of one part; each part keeps its own two filtered rows.
+void ScaleRowsPart(void* context, uint32_t part, uint32_t parts) {
+    ScaleJob& job = *static_cast<ScaleJob*>(context);
+    const TextureView& texture = job.call.pixel.singleSample->texture;
+    const RenderTarget& target = job.call.target;
+    const uint32_t width = job.width;
+    const uint32_t* offsets = job.scratch.columnOffsets.data();
+    const uint16_t* weights = job.scratch.columnWeights.data();
+    PartScratch& own = job.scratch.parts[part];
+    own.filteredRows.resize(std::max<size_t>(own.filteredRows.size(), size_t{width} * 8));
+    own.span.resize(std::max<size_t>(own.span.size(), size_t{width} * 4));
+    uint16_t* rows[2] = {own.filteredRows.data(), own.filteredRows.data() + size_t{width} * 4};
     int64_t rowTexel[2] = {-1, -1};
     // Fetches a filtered texel row, evicting the slot that does not hold
     // `keep` (the other tap of the same target row).
@@ -129,22 +141,25 @@ void DrawScaledBilinear(const DrawCall& call, const QuadPlan& plan, FastPathScra
             }
         }
         const uint32_t k = rowTexel[0] == keep ? 1 : 0;
-        FilterRow(texture.data + static_cast<size_t>(texelRow) * texture.rowPitch, scratch.columnOffsets.data(),
-                  scratch.columnWeights.data(), width, rows[k]);
+        FilterRow(texture.data + static_cast<size_t>(texelRow) * texture.rowPitch, offsets, weights, width, rows[k]);
         rowTexel[k] = texelRow;
         return rows[k];
     };
 
+    const QuadPlan& plan = job.plan;
     const bool blend = plan.output == OutputMode::SourceOver;
-    for (int32_t y = plan.dest.y0; y < plan.dest.y1; ++y) {
+    int32_t first = 0, end = 0;
+    PartRows(plan.dest, part, parts, 1, first, end);
+    for (int32_t y = first; y < end; ++y) {
         TapPair taps = TapsAt(plan.vScale * (y + 0.5) + plan.vOffset, texture.height);
         if (taps.weight == 256) {
             taps = TapPair{taps.first + 1, 0};
         }
-        uint8_t* targetRow = call.target.data + static_cast<size_t>(y) * call.target.rowPitch + size_t(plan.dest.x0) * 4;
-        uint8_t* out = blend ? scratch.span.data() : targetRow;
+        uint8_t* targetRow = target.data + static_cast<size_t>(y) * target.rowPitch + size_t(plan.dest.x0) * 4;
+        uint8_t* out = blend ? own.span.data() : targetRow;
         if (taps.weight == 0) {
-            RoundRow(filtered(taps.first, -1), width, out);
+            FilterRowRounded(texture.data + static_cast<size_t>(taps.first) * texture.rowPitch, offsets, weights,
+                             width, out);
         } else {
             const uint16_t* top = filtered(taps.first, taps.first + 1);
             const uint16_t* bottom = filtered(taps.first + 1, taps.first);
@@ -154,6 +169,25 @@ void DrawScaledBilinear(const DrawCall& call, const QuadPlan& plan, FastPathScra
             BlendSourceOverSpan(targetRow, out, width);
         }
     }
+}
+
+}  // namespace
+
+void DrawScaledBilinear(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch) {
+    const TextureView& texture = call.pixel.singleSample->texture;
+    const uint32_t width = static_cast<uint32_t>(plan.dest.x1 - plan.dest.x0);
+    // The column taps are the same for every row: computed once, shared by the parts.
+    scratch.columnOffsets.resize(std::max<size_t>(scratch.columnOffsets.size(), width));
+    scratch.columnWeights.resize(std::max<size_t>(scratch.columnWeights.size(), size_t{width} * 8));
+    for (uint32_t i = 0; i < width; ++i) {
+        const double u = plan.uScale * (plan.dest.x0 + i + 0.5) + plan.uOffset;
+        const TapPair taps = TapsAt(u, texture.width);
+        scratch.columnOffsets[i] = static_cast<uint32_t>(taps.first * 4);
+        std::fill_n(&scratch.columnWeights[8 * size_t{i}], 4, static_cast<uint16_t>(256 - taps.weight));
+        std::fill_n(&scratch.columnWeights[8 * size_t{i} + 4], 4, static_cast<uint16_t>(taps.weight));
+    }
+    ScaleJob job{call, plan, scratch, width};
+    scratch.workers.Run(&ScaleRowsPart, &job, scratch.PartsFor(plan.dest));
 }
 
 }  // namespace platform::raster

@@ -10,10 +10,6 @@
 namespace platform::raster {
 namespace {
 
-uint8_t* TargetPixel(const RenderTarget& target, int32_t x, int32_t y) {
-    return target.data + static_cast<size_t>(y) * target.rowPitch + static_cast<size_t>(x) * 4;
-}
-
 // Byte distance in the texture between the texels of neighbouring pixels.
 struct TexelWalk {
     const uint8_t* first;  // texel of the quad's first pixel
@@ -21,48 +17,72 @@ struct TexelWalk {
     ptrdiff_t perRow;      // one pixel down
 };
 
-TexelWalk WalkOf(const TextureView& texture, const QuadPlan& plan) {
-    const ptrdiff_t pitch = static_cast<ptrdiff_t>(texture.rowPitch);
-    return TexelWalk{texture.data + static_cast<ptrdiff_t>(plan.texelY) * pitch + ptrdiff_t{plan.texelX} * 4,
-                     ptrdiff_t{plan.stepXU} * 4 + plan.stepXV * pitch, ptrdiff_t{plan.stepYU} * 4 + plan.stepYV * pitch};
+struct CopyJob {
+    const DrawCall& call;
+    const QuadPlan& plan;
+    FastPathScratch& scratch;
+    TexelWalk walk;
+    uint8_t* origin;  // target pixel (dest.x0, dest.y0)
+    ptrdiff_t pitch;  // of the target
+    int32_t width;
+};
+
+CopyJob MakeJob(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch) {
+    const TextureView& texture = call.pixel.singleSample->texture;
+    const ptrdiff_t texturePitch = static_cast<ptrdiff_t>(texture.rowPitch);
+    const TexelWalk walk{
+        texture.data + static_cast<ptrdiff_t>(plan.texelY) * texturePitch + ptrdiff_t{plan.texelX} * 4,
+        ptrdiff_t{plan.stepXU} * 4 + plan.stepXV * texturePitch, ptrdiff_t{plan.stepYU} * 4 + plan.stepYV * texturePitch};
+    const ptrdiff_t pitch = static_cast<ptrdiff_t>(call.target.rowPitch);
+    return CopyJob{call,  plan, scratch, walk, call.target.data + plan.dest.y0 * pitch + ptrdiff_t{plan.dest.x0} * 4,
+                   pitch, plan.dest.x1 - plan.dest.x0};
 }
 
-// Any orientation, one target row through the span and the blend.
-void BlendRows(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch) {
-    const TexelWalk walk = WalkOf(call.pixel.singleSample->texture, plan);
-    const uint32_t width = static_cast<uint32_t>(plan.dest.x1 - plan.dest.x0);
-    scratch.span.resize(std::max<size_t>(scratch.span.size(), size_t{width} * 4));
-    for (int32_t y = plan.dest.y0; y < plan.dest.y1; ++y) {
-        const uint8_t* texel = walk.first + (y - plan.dest.y0) * walk.perRow;
-        uint8_t* span = scratch.span.data();
-        for (uint32_t x = 0; x < width; ++x, texel += walk.perColumn) {
-            std::memcpy(span + 4 * x, texel, 4);
+// Any orientation, one target row at a time through the span and the blend.
+void BlendPart(void* context, uint32_t part, uint32_t parts) {
+    CopyJob& job = *static_cast<CopyJob*>(context);
+    int32_t first = 0, end = 0;
+    PartRows(job.plan.dest, part, parts, 1, first, end);
+    std::vector<uint8_t>& span = job.scratch.parts[part].span;
+    span.resize(std::max<size_t>(span.size(), size_t(job.width) * 4));
+    for (int32_t b = first - job.plan.dest.y0; b < end - job.plan.dest.y0; ++b) {
+        const uint8_t* texel = job.walk.first + b * job.walk.perRow;
+        for (int32_t a = 0; a < job.width; ++a, texel += job.walk.perColumn) {
+            std::memcpy(span.data() + ptrdiff_t{a} * 4, texel, 4);
         }
-        BlendSourceOverSpan(TargetPixel(call.target, plan.dest.x0, y), span, width);
+        BlendSourceOverSpan(job.origin + b * job.pitch, span.data(), static_cast<uint32_t>(job.width));
     }
 }
 
 // Reverses the order of four pixels.
 inline __m128i Reverse4(__m128i v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)); }
 
-}  // namespace
-
-void DrawTexelRows(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch) {
-    if (plan.output == OutputMode::SourceOver) {
-        BlendRows(call, plan, scratch);
-        return;
-    }
-    const TexelWalk walk = WalkOf(call.pixel.singleSample->texture, plan);
-    const int32_t width = plan.dest.x1 - plan.dest.x0;
-    for (int32_t y = plan.dest.y0; y < plan.dest.y1; ++y) {
-        const uint8_t* texel = walk.first + (y - plan.dest.y0) * walk.perRow;
-        uint8_t* out = TargetPixel(call.target, plan.dest.x0, y);
-        if (plan.stepXU > 0) {
+void CopyRowsPart(void* context, uint32_t part, uint32_t parts) {
+    CopyJob& job = *static_cast<CopyJob*>(context);
+    int32_t first = 0, end = 0;
+    PartRows(job.plan.dest, part, parts, 1, first, end);
+    const int32_t width = job.width;
+    for (int32_t b = first - job.plan.dest.y0; b < end - job.plan.dest.y0; ++b) {
+        const uint8_t* texel = job.walk.first + b * job.walk.perRow;
+        uint8_t* out = job.origin + b * job.pitch;
+        if (job.plan.stepXU > 0) {
             std::memcpy(out, texel, static_cast<size_t>(width) * 4);
             continue;
         }
         // Backwards: pixel x takes the texel x places to the left of the first.
         int32_t x = 0;
+        for (; x + 16 <= width; x += 16) {
+            const uint8_t* from = texel - ptrdiff_t{x + 15} * 4;  // the lowest of the 16 texels
+            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+            const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
+            const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 48));
+            uint8_t* to = out + ptrdiff_t{x} * 4;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), Reverse4(v3));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), Reverse4(v2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32), Reverse4(v1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 48), Reverse4(v0));
+        }
         for (; x + 4 <= width; x += 4) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texel - ptrdiff_t{x + 3} * 4));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + ptrdiff_t{x} * 4), Reverse4(v));
@@ -73,32 +93,37 @@ void DrawTexelRows(const DrawCall& call, const QuadPlan& plan, FastPathScratch& 
     }
 }
 
-void DrawTexelColumns(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch) {
-    if (plan.output == OutputMode::SourceOver) {
-        BlendRows(call, plan, scratch);
-        return;
-    }
-    const TexelWalk walk = WalkOf(call.pixel.singleSample->texture, plan);
-    const int32_t width = plan.dest.x1 - plan.dest.x0;
-    const int32_t height = plan.dest.y1 - plan.dest.y0;
-    // Target row b reads along a texel row (perRow is +-4 bytes); target
-    // column a steps through texel rows (perColumn is +-pitch). Four target
-    // rows are four neighbouring texels of one texel row: one 16-byte load
-    // per target column, transposed into four 16-byte target stores.
+// Target row b reads along a texel row (perRow is +-4 bytes); target column
+// a steps through texel rows (perColumn is +-pitch). Four target rows are
+// four neighbouring texels of one texel row: one 16-byte load per target
+// column, transposed into four 16-byte target stores. Within a band of
+// target rows, a strip of a few target columns walks a few texel rows
+// sequentially, which the prefetcher follows; measured faster than square
+// tiles.
+void CopyColumnsPart(void* context, uint32_t part, uint32_t parts) {
+    CopyJob& job = *static_cast<CopyJob*>(context);
+    int32_t first = 0, end = 0;
+    PartRows(job.plan.dest, part, parts, 4, first, end);
+    const TexelWalk& walk = job.walk;
+    const ptrdiff_t pitch = job.pitch;
+    const int32_t width = job.width;
     const bool rowsForward = walk.perRow > 0;
-    constexpr int32_t kTileRows = 16;   // one 64-byte line of each texel row
-    constexpr int32_t kTileColumns = 64;
-    for (int32_t tileB = 0; tileB < height; tileB += kTileRows) {
-        const int32_t endB = std::min(height, tileB + kTileRows);
-        for (int32_t tileA = 0; tileA < width; tileA += kTileColumns) {
-            const int32_t endA = std::min(width, tileA + kTileColumns);
-            int32_t b = tileB;
-            for (; b + 4 <= endB; b += 4) {
+    constexpr int32_t kBandRows = 256;
+    constexpr int32_t kStripColumns = 8;
+    auto copyPixel = [&](int32_t a, int32_t b) {
+        std::memcpy(job.origin + b * pitch + ptrdiff_t{a} * 4, walk.first + a * walk.perColumn + b * walk.perRow, 4);
+    };
+    const int32_t partEnd = end - job.plan.dest.y0;
+    for (int32_t band = first - job.plan.dest.y0; band < partEnd; band += kBandRows) {
+        const int32_t bandEnd = std::min(partEnd, band + kBandRows);
+        const int32_t blockEnd = band + (bandEnd - band) / 4 * 4;
+        int32_t a = 0;
+        for (; a + kStripColumns <= width; a += kStripColumns) {
+            for (int32_t b = band; b < blockEnd; b += 4) {
                 // Lowest address of the four texels that rows b..b+3 read.
                 const ptrdiff_t lowest = rowsForward ? b * walk.perRow : (b + 3) * walk.perRow;
-                int32_t a = tileA;
-                for (; a + 4 <= endA; a += 4) {
-                    const uint8_t* base = walk.first + lowest + a * walk.perColumn;
+                for (int32_t k = 0; k < kStripColumns; k += 4) {
+                    const uint8_t* base = walk.first + lowest + (a + k) * walk.perColumn;
                     __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base));
                     __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + walk.perColumn));
                     __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 2 * walk.perColumn));
@@ -109,33 +134,46 @@ void DrawTexelColumns(const DrawCall& call, const QuadPlan& plan, FastPathScratc
                         r2 = Reverse4(r2);
                         r3 = Reverse4(r3);
                     }
-                    // rk holds target column a + k of rows b..b+3; transpose.
+                    // rj holds target column a + k + j of rows b..b+3; transpose.
                     const __m128i t0 = _mm_unpacklo_epi32(r0, r1);
                     const __m128i t1 = _mm_unpacklo_epi32(r2, r3);
                     const __m128i t2 = _mm_unpackhi_epi32(r0, r1);
                     const __m128i t3 = _mm_unpackhi_epi32(r2, r3);
-                    uint8_t* out = TargetPixel(call.target, plan.dest.x0 + a, plan.dest.y0 + b);
-                    const ptrdiff_t pitch = static_cast<ptrdiff_t>(call.target.rowPitch);
+                    uint8_t* out = job.origin + b * pitch + ptrdiff_t{a + k} * 4;
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi64(t0, t1));
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pitch), _mm_unpackhi_epi64(t0, t1));
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * pitch), _mm_unpacklo_epi64(t2, t3));
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * pitch), _mm_unpackhi_epi64(t2, t3));
                 }
-                for (; a < endA; ++a) {
-                    for (int32_t k = 0; k < 4; ++k) {
-                        std::memcpy(TargetPixel(call.target, plan.dest.x0 + a, plan.dest.y0 + b + k),
-                                    walk.first + a * walk.perColumn + (b + k) * walk.perRow, 4);
-                    }
-                }
             }
-            for (; b < endB; ++b) {
-                for (int32_t a = tileA; a < endA; ++a) {
-                    std::memcpy(TargetPixel(call.target, plan.dest.x0 + a, plan.dest.y0 + b),
-                                walk.first + a * walk.perColumn + b * walk.perRow, 4);
+            for (int32_t b = blockEnd; b < bandEnd; ++b) {
+                for (int32_t k = 0; k < kStripColumns; ++k) {
+                    copyPixel(a + k, b);
                 }
             }
         }
+        for (; a < width; ++a) {
+            for (int32_t b = band; b < bandEnd; ++b) {
+                copyPixel(a, b);
+            }
+        }
     }
+}
+
+void Draw(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch, WorkerPool::Task copy) {
+    CopyJob job = MakeJob(call, plan, scratch);
+    const WorkerPool::Task task = plan.output == OutputMode::SourceOver ? &BlendPart : copy;
+    scratch.workers.Run(task, &job, scratch.PartsFor(plan.dest));
+}
+
+}  // namespace
+
+void DrawTexelRows(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch) {
+    Draw(call, plan, scratch, &CopyRowsPart);
+}
+
+void DrawTexelColumns(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch) {
+    Draw(call, plan, scratch, &CopyColumnsPart);
 }
 
 }  // namespace platform::raster

@@ -19,8 +19,13 @@ void* operator new(size_t size) {
     }
     throw std::bad_alloc();
 }
+// GCC's mismatched-new-delete check misfires on replacement operators that
+// are themselves built on malloc and free.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace raster_test {
 namespace {

@@ -1,0 +1,63 @@
+// Large quads are split across worker threads; the result must be the same
+// bytes as on one thread, whichever fast path draws them.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "RasterFixture.h"
+
+namespace raster_test {
+namespace {
+
+struct BigCase {
+    const char* name;
+    uint32_t textureW, textureH, targetW, targetH;
+    float tex[4][2];
+    bool blend;
+};
+
+TEST(ParallelDraw, SplitQuadsGiveTheSameBytesAsOneThread) {
+    const BigCase cases[] = {
+        {"stretch", 640, 300, 411, 257, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}, false},
+        {"stretch blended", 100, 90, 410, 300, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}, true},
+        {"copy", 333, 250, 333, 250, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}, false},
+        {"copy rotated 180", 333, 250, 333, 250, {{1, 0}, {1, 1}, {0, 0}, {0, 1}}, false},
+        {"copy rotated 90", 250, 333, 333, 250, {{1, 1}, {0, 1}, {1, 0}, {0, 0}}, false},
+        {"copy rotated 270 blended", 250, 333, 333, 250, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, true},
+    };
+    std::mt19937 rng(99);
+    for (const BigCase& c : cases) {
+        Image texture(c.textureW, c.textureH);
+        texture.FillRandom(rng);
+        Image background(c.targetW, c.targetH);
+        background.FillRandom(rng);
+        Mesh mesh;
+        mesh.AddQuad(-1, 1, 1, -1, c.tex);
+        SingleSampleStage stage;
+        stage.texture = texture.AsTexture();
+        auto draw = [&](uint32_t threads, uint32_t repeats) {
+            Image target = background;
+            DrawCall call;
+            call.vertices = mesh.Stream();
+            call.viewport = FullViewport(c.targetW, c.targetH);
+            call.target = target.AsTarget();
+            call.outputMerger = c.blend ? SourceOverBlend() : OutputMergerState{};
+            call.pixel.singleSample = &stage;
+            Rasterizer rasterizer;
+            rasterizer.SetConcurrency(threads);
+            for (uint32_t i = 0; i < repeats; ++i) {
+                target.bytes = background.bytes;
+                EXPECT_EQ(rasterizer.Draw(call).fastQuads, 1u) << c.name;
+            }
+            return target;
+        };
+        const Image single = draw(1, 1);
+        // Several draws on one pool: later jobs must not meet stale workers.
+        const Image split = draw(4, 5);
+        ASSERT_EQ(single.bytes, split.bytes) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace raster_test
