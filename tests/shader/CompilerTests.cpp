@@ -91,6 +91,23 @@ TEST(Diagnostics, NameTheFileLineAndColumn) {
     }
 }
 
+// Thirteen samples alive at once need more temporaries than shader model 2.0
+// has; the same program is fine for feature level 10 and up.
+TEST(Diagnostics, Level9LimitsAreEnforced) {
+    std::string source = "Texture2D tx;\nSamplerState s;\nfloat4 PS(float2 uv : TEXCOORD) : SV_Target {\n";
+    std::string sum = "    return t0";
+    for (int i = 0; i < 13; ++i) {
+        source += "    float4 t" + std::to_string(i) + " = tx.Sample(s, uv * " + std::to_string(i + 1) + ");\n";
+        if (i) sum += " + t" + std::to_string(i);
+    }
+    source += sum + ";\n}\n";
+    const auto limited = shaderc::Compile(source, "test.hlsl", "ps_4_0_level_9_1", "PS");
+    EXPECT_FALSE(limited.ok);
+    EXPECT_EQ(limited.diagnostic.rfind("test.hlsl:3:1: 'PS' exceeds the limits of ps_4_0_level_9_1 (", 0), 0u)
+        << limited.diagnostic;
+    EXPECT_TRUE(shaderc::Compile(source, "test.hlsl", "ps_4_0", "PS").ok);
+}
+
 TEST(HeaderOutput, DefinesTheArrayAndItsLength) {
     const std::string header = shaderc::MakeHeader({0x44, 0x58, 0x42, 0x43, 0xff}, "PixelShaderCode",
                                                    "PixelShader.hlsl", "ps_4_0_level_9_1", "PS");

@@ -22,6 +22,11 @@ struct Component {
     float constant = 0.0f;
     const Variable* origin = nullptr;  // Undefined: the variable left unset
 
+    bool operator==(const Component& other) const {
+        return kind == other.kind && file == other.file && index == other.index && lane == other.lane &&
+               negate == other.negate && constant == other.constant && origin == other.origin;
+    }
+
     bool SameRegister(const Component& other) const {
         return kind == other.kind && (kind == Kind::Constant ||
                                       (file == other.file && index == other.index && negate == other.negate));
@@ -94,6 +99,9 @@ private:
     std::vector<Instruction> code_;
     uint32_t temps_ = 0;
     std::vector<uint8_t> inputLanesRead_;
+    // Values already gathered into a temporary. Every register is written
+    // once before it is read, so a gathered value never goes stale.
+    std::vector<std::pair<Value, uint32_t>> gathered_;
 };
 
 void Generator::AssignSlots() {
@@ -218,9 +226,16 @@ Operand Generator::Materialize(const Value& value, SourceLocation where) {
         NoteRead(operand, MaskOf(int(value.size())));
         return operand;
     }
-    // Gather the pieces into one temporary.
-    const uint32_t temp = NewTemp();
-    EmitMoves(value, RegisterFile::Temp, temp);
+    // Gather the pieces into one temporary, once per distinct value.
+    uint32_t temp = 0;
+    const auto known = std::find_if(gathered_.begin(), gathered_.end(), [&](const auto& g) { return g.first == value; });
+    if (known != gathered_.end()) {
+        temp = known->second;
+    } else {
+        temp = NewTemp();
+        EmitMoves(value, RegisterFile::Temp, temp);
+        gathered_.emplace_back(value, temp);
+    }
     operand.file = RegisterFile::Temp;
     operand.index = temp;
     for (int c = 0; c < 4; ++c) operand.swizzle[c] = uint8_t(size_t(c) < value.size() ? c : 0);
