@@ -28,14 +28,16 @@ uint8_t EventType(const xcb_generic_event_t& event) { return event.response_type
 
 HRESULT X11Duplication::Open(const std::string& displayName, const RECT& output,
                              std::shared_ptr<const std::atomic<uint64_t>> layoutGeneration, uint64_t openedGeneration,
-                             IHostClock& clock, std::unique_ptr<IHostDuplication>& duplication) {
+                             std::shared_ptr<const X11OwnWindows> ownWindows, IHostClock& clock,
+                             std::unique_ptr<IHostDuplication>& duplication) {
     duplication.reset();
     auto connection = X11Connection::Open(displayName);
     if (!connection) return E_ACCESSDENIED;
     const X11Extensions& extensions = connection->Extensions();
     if (!extensions.damage || !extensions.xfixes || !connection->RootIsBgrx()) return DXGI_ERROR_UNSUPPORTED;
-    std::unique_ptr<X11Duplication> created(
-        new X11Duplication(std::move(connection), output, std::move(layoutGeneration), openedGeneration, clock));
+    std::unique_ptr<X11Duplication> created(new X11Duplication(std::move(connection), output,
+                                                               std::move(layoutGeneration), openedGeneration,
+                                                               std::move(ownWindows), clock));
     if (!created->SetUp()) return E_ACCESSDENIED;
     duplication = std::move(created);
     return S_OK;
@@ -43,11 +45,13 @@ HRESULT X11Duplication::Open(const std::string& displayName, const RECT& output,
 
 X11Duplication::X11Duplication(std::unique_ptr<X11Connection> connection, const RECT& output,
                                std::shared_ptr<const std::atomic<uint64_t>> layoutGeneration,
-                               uint64_t openedGeneration, IHostClock& clock)
+                               uint64_t openedGeneration, std::shared_ptr<const X11OwnWindows> ownWindows,
+                               IHostClock& clock)
     : connection_(std::move(connection)),
       output_(output),
       layoutGeneration_(std::move(layoutGeneration)),
       openedGeneration_(openedGeneration),
+      ownWindows_(std::move(ownWindows)),
       clock_(clock),
       reader_(*connection_, output),
       pointerReport_(output) {}
@@ -171,22 +175,71 @@ void X11Duplication::ReleaseFrame() { frameHeld_ = false; }
 void X11Duplication::TakeDamage(const xcb_xfixes_fetch_region_reply_t& region, HostFrame& frame) {
     const xcb_rectangle_t* rects = xcb_xfixes_fetch_region_rectangles(&region);
     const int count = xcb_xfixes_fetch_region_rectangles_length(&region);
-    RECT bounds{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::min(),
-                std::numeric_limits<LONG>::min()};
     for (int i = 0; i < count; ++i) {
         RECT clipped{std::max<LONG>(rects[i].x, output_.left), std::max<LONG>(rects[i].y, output_.top),
                      std::min<LONG>(LONG{rects[i].x} + rects[i].width, output_.right),
                      std::min<LONG>(LONG{rects[i].y} + rects[i].height, output_.bottom)};
         if (clipped.right <= clipped.left || clipped.bottom <= clipped.top) continue;
-        clipped = RECT{clipped.left - output_.left, clipped.top - output_.top, clipped.right - output_.left,
-                       clipped.bottom - output_.top};
-        bounds = RECT{std::min(bounds.left, clipped.left), std::min(bounds.top, clipped.top),
-                      std::max(bounds.right, clipped.right), std::max(bounds.bottom, clipped.bottom)};
-        frame.dirty.push_back(clipped);
+        frame.dirty.push_back(RECT{clipped.left - output_.left, clipped.top - output_.top,
+                                   clipped.right - output_.left, clipped.bottom - output_.top});
     }
-    if (frame.dirty.size() > size_t{kMaxDirtyRects}) {
+}
+
+void X11Duplication::Bound(std::vector<RECT>& rects) const {
+    RECT bounds{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::min(),
+                std::numeric_limits<LONG>::min()};
+    uint64_t area = 0;
+    for (const RECT& r : rects) {
+        area += uint64_t(r.right - r.left) * uint64_t(r.bottom - r.top);
+        bounds = RECT{std::min(bounds.left, r.left), std::min(bounds.top, r.top), std::max(bounds.right, r.right),
+                      std::max(bounds.bottom, r.bottom)};
+    }
+    const uint64_t outputArea = uint64_t(output_.right - output_.left) * uint64_t(output_.bottom - output_.top);
+    // Overlapping pieces (held-back ones and new ones) could add up to more
+    // pixels than the output has.
+    if (rects.size() > size_t{kMaxDirtyRects} || area > outputArea) {
+        rects.clear();
+        rects.push_back(bounds);
+    }
+}
+
+void X11Duplication::AskForOwnWindows() {
+    ownWindows_->Snapshot(ownIds_);
+    ownPlaces_.clear();
+    ownSizes_.clear();
+    xcb_connection_t* c = connection_->Get();
+    for (xcb_window_t window : ownIds_) {
+        ownPlaces_.push_back(xcb_translate_coordinates(c, window, connection_->Root(), 0, 0));
+        ownSizes_.push_back(xcb_get_geometry(c, window));
+    }
+}
+
+void X11Duplication::ReadOwnWindows() {
+    xcb_connection_t* c = connection_->Get();
+    ownRects_.clear();
+    for (size_t i = 0; i < ownIds_.size(); ++i) {
+        auto place = TakeReply(xcb_translate_coordinates_reply, c, ownPlaces_[i]);
+        auto size = TakeReply(xcb_get_geometry_reply, c, ownSizes_[i]);
+        if (!place || !size) continue;  // gone meanwhile
+        const LONG left = place->dst_x - output_.left;
+        const LONG top = place->dst_y - output_.top;
+        ownRects_.push_back(RECT{left, top, left + size->width, top + size->height});
+    }
+}
+
+void X11Duplication::HoldBackOwnRepaints(HostFrame& frame) {
+    const bool elsewhere = std::any_of(frame.dirty.begin(), frame.dirty.end(), [&](const RECT& r) {
+        return std::none_of(ownRects_.begin(), ownRects_.end(), [&](const RECT& own) {
+            return r.left >= own.left && r.top >= own.top && r.right <= own.right && r.bottom <= own.bottom;
+        });
+    });
+    if (elsewhere) {
+        frame.dirty.insert(frame.dirty.end(), heldBack_.begin(), heldBack_.end());
+        heldBack_.clear();
+    } else {
+        heldBack_.insert(heldBack_.end(), frame.dirty.begin(), frame.dirty.end());
+        Bound(heldBack_);
         frame.dirty.clear();
-        frame.dirty.push_back(bounds);
     }
 }
 
@@ -204,6 +257,7 @@ bool X11Duplication::BuildFrame(const HostFrameTarget& target, HostFrame& frame)
     } else if (fetchDamage) {
         xcb_damage_subtract(c, damage_, XCB_NONE, region_);
         regionCookie = xcb_xfixes_fetch_region(c, region_);
+        AskForOwnWindows();
     }
     xcb_xfixes_get_cursor_image_cookie_t cursorCookie{};
     if (readCursor) cursorCookie = xcb_xfixes_get_cursor_image(c);
@@ -213,10 +267,14 @@ bool X11Duplication::BuildFrame(const HostFrameTarget& target, HostFrame& frame)
 
     if (whole) {
         frame.dirty.push_back(RECT{0, 0, output_.right - output_.left, output_.bottom - output_.top});
+        heldBack_.clear();
     } else if (fetchDamage) {
         auto region = TakeReply(xcb_xfixes_fetch_region_reply, c, regionCookie);
+        ReadOwnWindows();
         if (!region) return false;
         TakeDamage(*region, frame);
+        if (!frame.dirty.empty()) HoldBackOwnRepaints(frame);
+        Bound(frame.dirty);
     }
     if (readCursor) {
         XcbPtr<xcb_generic_error_t> error;

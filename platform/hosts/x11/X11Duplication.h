@@ -15,6 +15,7 @@
 
 #include "X11Connection.h"
 #include "X11ImageReader.h"
+#include "X11OwnWindows.h"
 #include "X11PointerReport.h"
 #include "host/Host.h"
 
@@ -26,7 +27,8 @@ public:
     // when the server lacks DAMAGE or XFIXES or its root is no 32-bit BGRX.
     static HRESULT Open(const std::string& displayName, const RECT& output,
                         std::shared_ptr<const std::atomic<uint64_t>> layoutGeneration, uint64_t openedGeneration,
-                        IHostClock& clock, std::unique_ptr<IHostDuplication>& duplication);
+                        std::shared_ptr<const X11OwnWindows> ownWindows, IHostClock& clock,
+                        std::unique_ptr<IHostDuplication>& duplication);
 
     void GetFrameSize(uint32_t& width, uint32_t& height) override;
     HRESULT AcquireNextFrame(uint32_t timeoutMilliseconds, const HostFrameTarget& target, HostFrame& frame) override;
@@ -37,7 +39,7 @@ public:
 private:
     X11Duplication(std::unique_ptr<X11Connection> connection, const RECT& output,
                    std::shared_ptr<const std::atomic<uint64_t>> layoutGeneration, uint64_t openedGeneration,
-                   IHostClock& clock);
+                   std::shared_ptr<const X11OwnWindows> ownWindows, IHostClock& clock);
     bool SetUp();
     bool Lost() const;
     void DrainEvents();
@@ -45,6 +47,12 @@ private:
     // False when the connection or the screen went away.
     bool BuildFrame(const HostFrameTarget& target, HostFrame& frame);
     void TakeDamage(const xcb_xfixes_fetch_region_reply_t& region, HostFrame& frame);
+    void AskForOwnWindows();
+    void ReadOwnWindows();
+    // Damage only inside our own windows waits for a change elsewhere.
+    void HoldBackOwnRepaints(HostFrame& frame);
+    // Keeps the rectangles few and their pixels within the output's size.
+    void Bound(std::vector<RECT>& rects) const;
     void WaitForEvents(std::chrono::steady_clock::time_point deadline);
     int64_t Now();
 
@@ -52,6 +60,12 @@ private:
     RECT output_;
     std::shared_ptr<const std::atomic<uint64_t>> layoutGeneration_;
     uint64_t openedGeneration_;
+    std::shared_ptr<const X11OwnWindows> ownWindows_;
+    std::vector<xcb_window_t> ownIds_;
+    std::vector<xcb_translate_coordinates_cookie_t> ownPlaces_;
+    std::vector<xcb_get_geometry_cookie_t> ownSizes_;
+    std::vector<RECT> ownRects_;  // output coordinates
+    std::vector<RECT> heldBack_;  // output coordinates
     IHostClock& clock_;
     X11ImageReader reader_;
     X11PointerReport pointerReport_;

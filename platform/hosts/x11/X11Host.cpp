@@ -50,9 +50,12 @@ std::vector<HostOutputDesc> X11Host::EnumerateOutputs() {
     return ReadOutputs(*connection_);
 }
 
-uint32_t X11Host::RefreshHz() {
-    const std::vector<HostOutputDesc> outputs = EnumerateOutputs();
-    return outputs.empty() ? 60 : outputs.front().refreshHz;
+X11Window::Refresh X11Host::WindowRefresh() {
+    std::lock_guard lock(mutex_);
+    X11Window::Refresh refresh;
+    const std::vector<HostOutputDesc> outputs = ReadOutputs(*connection_, &refresh.syncToBlank);
+    if (!outputs.empty()) refresh.hz = outputs.front().refreshHz;
+    return refresh;
 }
 
 HRESULT X11Host::OpenDuplication(uint32_t outputIndex, uint64_t layoutGeneration,
@@ -69,7 +72,7 @@ HRESULT X11Host::OpenDuplication(uint32_t outputIndex, uint64_t layoutGeneration
     }
     if (outputIndex >= outputs.size()) return E_INVALIDARG;
     const HRESULT opened = X11Duplication::Open(displayName_, outputs[outputIndex].desktop, generation_,
-                                                layoutGeneration, clock_, duplication);
+                                                layoutGeneration, ownWindows_, clock_, duplication);
     // A change between the check above and the duplication's own watch
     // starting is caught here; the duplication then reports it lost.
     std::lock_guard lock(mutex_);
@@ -87,12 +90,12 @@ int X11Host::ShowMessageBox(const std::wstring& text, const std::wstring& captio
 }
 
 std::unique_ptr<IHostWindow> X11Host::CreateTopLevelWindow(const HostWindowParams& params) {
-    return X11Window::Create(displayName_, params, RefreshHz());
+    return X11Window::Create(displayName_, params, WindowRefresh(), ownWindows_);
 }
 
 std::unique_ptr<IHostWindow> X11Host::WrapNativeWindow(uintptr_t nativeHandle) {
     if (nativeHandle == 0 || nativeHandle > UINT32_MAX) return nullptr;
-    return X11Window::Wrap(displayName_, static_cast<xcb_window_t>(nativeHandle), RefreshHz());
+    return X11Window::Wrap(displayName_, static_cast<xcb_window_t>(nativeHandle), WindowRefresh(), ownWindows_);
 }
 
 }  // namespace platform::x11

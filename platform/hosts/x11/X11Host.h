@@ -11,6 +11,8 @@
 
 #include "X11Clock.h"
 #include "X11Connection.h"
+#include "X11OwnWindows.h"
+#include "X11Window.h"
 #include "host/Host.h"
 
 namespace platform::x11 {
@@ -39,7 +41,7 @@ private:
     X11Host(std::string displayName, std::unique_ptr<X11Connection> connection);
     // Takes in every layout notice the server sent until now. Caller holds mutex_.
     void CatchUpLocked();
-    uint32_t RefreshHz();
+    X11Window::Refresh WindowRefresh();
 
     std::string displayName_;
     X11Clock clock_;
@@ -47,6 +49,7 @@ private:
     std::mutex mutex_;
     std::unique_ptr<X11Connection> connection_;
     std::shared_ptr<std::atomic<uint64_t>> generation_ = std::make_shared<std::atomic<uint64_t>>(1);
+    std::shared_ptr<X11OwnWindows> ownWindows_ = std::make_shared<X11OwnWindows>();
 };
 
 }  // namespace platform::x11

@@ -25,7 +25,8 @@ uint32_t RefreshOf(const xcb_randr_get_screen_resources_current_reply_t& resourc
 
 }  // namespace
 
-std::vector<HostOutputDesc> ReadOutputs(X11Connection& x) {
+std::vector<HostOutputDesc> ReadOutputs(X11Connection& x, bool* refreshKnown) {
+    if (refreshKnown != nullptr) *refreshKnown = false;
     xcb_connection_t* c = x.Get();
     const bool monitors = x.Extensions().randrMonitors;
     auto geometryCookie = xcb_get_geometry(c, x.Root());
@@ -90,6 +91,7 @@ std::vector<HostOutputDesc> ReadOutputs(X11Connection& x) {
         if (entry.hasCrtc) {
             if (auto crtc = TakeReply(xcb_randr_get_crtc_info_reply, c, entry.crtc)) {
                 entry.monitor.refreshHz = RefreshOf(*resources, crtc->mode);
+                if (refreshKnown != nullptr && entry.monitor.refreshHz != 0) *refreshKnown = true;
             }
         }
         found.push_back(std::move(entry.monitor));

@@ -10,6 +10,8 @@
 namespace platform::x11 {
 
 // Empty only when the server does not answer (a broken connection).
-std::vector<HostOutputDesc> ReadOutputs(X11Connection& connection);
+// `refreshKnown`, when given, tells whether any monitor's mode has a real
+// refresh rate (a virtual framebuffer's has none).
+std::vector<HostOutputDesc> ReadOutputs(X11Connection& connection, bool* refreshKnown = nullptr);
 
 }  // namespace platform::x11

@@ -26,7 +26,7 @@ intptr_t PointParam(int16_t x, int16_t y) {
 }  // namespace
 
 std::unique_ptr<X11Window> X11Window::Create(const std::string& displayName, const HostWindowParams& params,
-                                             uint32_t refreshHz) {
+                                             Refresh refresh, std::shared_ptr<X11OwnWindows> own) {
     auto connection = X11Connection::Open(displayName);
     auto presenterConnection = X11Connection::Open(displayName);
     if (!connection || !presenterConnection) return nullptr;
@@ -57,11 +57,14 @@ std::unique_ptr<X11Window> X11Window::Create(const std::string& displayName, con
     std::unique_ptr<X11Window> created(new X11Window(std::move(connection), window, true, width, height, false));
     created->wmProtocols_ = atoms[0];
     created->wmDeleteWindow_ = atoms[1];
-    created->presenter_ = std::make_unique<X11WindowPresenter>(std::move(presenterConnection), window, refreshHz);
+    created->presenter_ = std::make_unique<X11WindowPresenter>(std::move(presenterConnection), window, refresh.hz,
+                                                               refresh.syncToBlank);
+    created->Register(std::move(own));
     return created;
 }
 
-std::unique_ptr<X11Window> X11Window::Wrap(const std::string& displayName, xcb_window_t window, uint32_t refreshHz) {
+std::unique_ptr<X11Window> X11Window::Wrap(const std::string& displayName, xcb_window_t window, Refresh refresh,
+                                           std::shared_ptr<X11OwnWindows> own) {
     auto connection = X11Connection::Open(displayName);
     auto presenterConnection = X11Connection::Open(displayName);
     if (!connection || !presenterConnection) return nullptr;
@@ -75,7 +78,9 @@ std::unique_ptr<X11Window> X11Window::Wrap(const std::string& displayName, xcb_w
     std::unique_ptr<X11Window> wrapped(new X11Window(std::move(connection), window, false, geometry->width,
                                                      geometry->height,
                                                      attributes->map_state == XCB_MAP_STATE_VIEWABLE));
-    wrapped->presenter_ = std::make_unique<X11WindowPresenter>(std::move(presenterConnection), window, refreshHz);
+    wrapped->presenter_ = std::make_unique<X11WindowPresenter>(std::move(presenterConnection), window, refresh.hz,
+                                                               refresh.syncToBlank);
+    wrapped->Register(std::move(own));
     return wrapped;
 }
 
@@ -85,7 +90,13 @@ X11Window::X11Window(std::unique_ptr<X11Connection> connection, xcb_window_t win
     visible_ = mapped_;
 }
 
+void X11Window::Register(std::shared_ptr<X11OwnWindows> own) {
+    own_ = std::move(own);
+    if (own_) own_->Add(window_);
+}
+
 X11Window::~X11Window() {
+    if (own_) own_->Remove(window_);
     // The presenter's pixmaps go first, while the window still exists.
     presenter_.reset();
     if (owned_ && !destroyed_) xcb_destroy_window(connection_->Get(), window_);

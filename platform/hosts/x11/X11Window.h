@@ -11,6 +11,7 @@
 #include <xcb/xcb.h>
 
 #include "X11Connection.h"
+#include "X11OwnWindows.h"
 #include "X11WindowPresenter.h"
 #include "host/Host.h"
 
@@ -19,9 +20,15 @@ namespace platform::x11 {
 class X11Window final : public IHostWindow {
 public:
     // Null when the display cannot be reached (or, for Wrap, the id names no window).
+    // Either way the window is listed in `own` for as long as it lives.
+    struct Refresh {
+        uint32_t hz = 60;
+        bool syncToBlank = true;  // false: the screen has no real refresh
+    };
     static std::unique_ptr<X11Window> Create(const std::string& displayName, const HostWindowParams& params,
-                                             uint32_t refreshHz);
-    static std::unique_ptr<X11Window> Wrap(const std::string& displayName, xcb_window_t window, uint32_t refreshHz);
+                                             Refresh refresh, std::shared_ptr<X11OwnWindows> own);
+    static std::unique_ptr<X11Window> Wrap(const std::string& displayName, xcb_window_t window, Refresh refresh,
+                                           std::shared_ptr<X11OwnWindows> own);
     ~X11Window() override;
 
     void SetSink(IHostWindowSink* sink) override { sink_ = sink; }
@@ -39,6 +46,7 @@ public:
 private:
     X11Window(std::unique_ptr<X11Connection> connection, xcb_window_t window, bool owned, uint32_t width,
               uint32_t height, bool mapped);
+    void Register(std::shared_ptr<X11OwnWindows> own);
     void Handle(const xcb_generic_event_t& event);
     void UpdateVisibility();
 
@@ -46,6 +54,7 @@ private:
     xcb_window_t window_;
     bool owned_;
     std::unique_ptr<X11WindowPresenter> presenter_;
+    std::shared_ptr<X11OwnWindows> own_;
     IHostWindowSink* sink_ = nullptr;
     xcb_atom_t wmProtocols_ = XCB_ATOM_NONE;
     xcb_atom_t wmDeleteWindow_ = XCB_ATOM_NONE;

@@ -8,6 +8,7 @@
 
 #include <xcb/present.h>
 #include <xcb/shm.h>
+#include <xcb/xfixes.h>
 
 #include "X11ImageScale.h"
 #include "X11Reply.h"
@@ -22,8 +23,11 @@ constexpr auto kEventPatience = std::chrono::milliseconds(100);
 }  // namespace
 
 X11WindowPresenter::X11WindowPresenter(std::unique_ptr<X11Connection> connection, xcb_window_t window,
-                                       uint32_t refreshHz)
-    : connection_(std::move(connection)), window_(window), refreshHz_(refreshHz == 0 ? 60 : refreshHz) {
+                                       uint32_t refreshHz, bool syncToBlank)
+    : connection_(std::move(connection)),
+      window_(window),
+      refreshHz_(refreshHz == 0 ? 60 : refreshHz),
+      syncToBlank_(syncToBlank) {
     xcb_connection_t* c = connection_->Get();
     gc_ = xcb_generate_id(c);
     const uint32_t noExposures = 0;
@@ -33,6 +37,10 @@ X11WindowPresenter::X11WindowPresenter(std::unique_ptr<X11Connection> connection
         xcb_present_select_input(c, eventId_, window_,
                                  XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY | XCB_PRESENT_EVENT_MASK_IDLE_NOTIFY);
         special_ = xcb_register_for_special_xge(c, &xcb_present_id, eventId_, nullptr);
+        if (connection_->Extensions().xfixes) {
+            updateRegion_ = xcb_generate_id(c);
+            xcb_xfixes_create_region(c, updateRegion_, 0, nullptr);
+        }
     }
     xcb_flush(c);
 }
@@ -41,6 +49,7 @@ X11WindowPresenter::~X11WindowPresenter() {
     ReleaseBuffers();
     xcb_connection_t* c = connection_->Get();
     if (special_ != nullptr) xcb_unregister_for_special_event(c, special_);
+    if (updateRegion_ != XCB_NONE) xcb_xfixes_destroy_region(c, updateRegion_);
     xcb_free_gc(c, gc_);
     xcb_flush(c);
 }
@@ -97,6 +106,9 @@ void X11WindowPresenter::DrainEvents() {
             if (complete.kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC && complete.serial == vblankSerial_) {
                 vblankSeen_ = true;
             }
+            if (complete.kind == XCB_PRESENT_COMPLETE_KIND_PIXMAP && complete.serial == presentedSerial_) {
+                presentPending_ = false;
+            }
         } else if (generic.evtype == XCB_PRESENT_EVENT_IDLE_NOTIFY) {
             const auto& idle = *reinterpret_cast<const xcb_present_idle_notify_event_t*>(event.get());
             for (Buffer& buffer : buffers_) {
@@ -134,36 +146,78 @@ void X11WindowPresenter::MakeReady(Buffer& buffer) {
     }
 }
 
-void X11WindowPresenter::Upload(Buffer& buffer, xcb_drawable_t drawable) {
+X11WindowPresenter::Area X11WindowPresenter::ChangedArea(Buffer& buffer) {
+    if (lastShown_ < 0) return Area{0, 0, width_, height_};
+    const size_t rowBytes = size_t{width_} * 4;
+    const uint8_t* shown = buffers_[lastShown_].Data();
+    const uint8_t* fresh = buffer.Data();
+    auto rowDiffers = [&](uint32_t y) { return std::memcmp(shown + y * rowBytes, fresh + y * rowBytes, rowBytes) != 0; };
+    uint32_t top = 0;
+    while (top < height_ && !rowDiffers(top)) ++top;
+    if (top == height_) return Area{0, 0, 0, 0};
+    uint32_t bottom = height_;
+    while (bottom > top && !rowDiffers(bottom - 1)) --bottom;
+    uint32_t left = width_;
+    uint32_t right = 0;
+    for (uint32_t y = top; y < bottom; ++y) {
+        const uint8_t* a = shown + y * rowBytes;
+        const uint8_t* b = fresh + y * rowBytes;
+        uint32_t x = 0;
+        while (x < left && std::memcmp(a + size_t{x} * 4, b + size_t{x} * 4, 4) == 0) ++x;
+        left = std::min(left, x);
+        uint32_t end = width_;
+        while (end > right && std::memcmp(a + size_t{end - 1} * 4, b + size_t{end - 1} * 4, 4) == 0) --end;
+        right = std::max(right, end);
+    }
+    return Area{left, top, std::max(right, left), bottom};
+}
+
+void X11WindowPresenter::Upload(Buffer& buffer, xcb_drawable_t drawable, const Area& area) {
     xcb_connection_t* c = connection_->Get();
     const uint8_t depth = connection_->Screen().root_depth;
+    const auto w = static_cast<uint16_t>(area.right - area.left);
+    const auto h = static_cast<uint16_t>(area.bottom - area.top);
     if (buffer.segment) {
-        xcb_shm_put_image(c, drawable, gc_, static_cast<uint16_t>(width_), static_cast<uint16_t>(height_), 0, 0,
-                          static_cast<uint16_t>(width_), static_cast<uint16_t>(height_), 0, 0, depth,
+        xcb_shm_put_image(c, drawable, gc_, static_cast<uint16_t>(width_), static_cast<uint16_t>(height_),
+                          static_cast<uint16_t>(area.left), static_cast<uint16_t>(area.top), w, h,
+                          static_cast<int16_t>(area.left), static_cast<int16_t>(area.top), depth,
                           XCB_IMAGE_FORMAT_Z_PIXMAP, 0, buffer.segment->Id(), 0);
         return;
     }
-    // Plain images travel inside requests, in strips the server accepts.
+    // Plain images travel inside requests, in strips of whole rows the
+    // server accepts.
     const size_t maxBytes = size_t{xcb_get_maximum_request_length(c)} * 4 - 64;
     const uint32_t rowBytes = width_ * 4;
     const uint32_t rowsPerStrip = std::max<uint32_t>(1, static_cast<uint32_t>(maxBytes / rowBytes));
-    for (uint32_t y = 0; y < height_; y += rowsPerStrip) {
-        const uint32_t rows = std::min(rowsPerStrip, height_ - y);
+    for (uint32_t y = area.top; y < area.bottom; y += rowsPerStrip) {
+        const uint32_t rows = std::min(rowsPerStrip, area.bottom - y);
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc_, static_cast<uint16_t>(width_),
                       static_cast<uint16_t>(rows), 0, static_cast<int16_t>(y), 0, depth, rows * rowBytes,
                       buffer.memory.data() + size_t{y} * rowBytes);
     }
 }
 
-void X11WindowPresenter::Show(Buffer& buffer) {
+void X11WindowPresenter::Show(Buffer& buffer, const Area& area) {
     xcb_connection_t* c = connection_->Get();
     if (special_ != nullptr) {
-        if (!buffer.pixmapOnSegment) Upload(buffer, buffer.pixmap);
-        xcb_present_pixmap(c, window_, buffer.pixmap, ++serial_, XCB_NONE, XCB_NONE, 0, 0, XCB_NONE, XCB_NONE,
-                           XCB_NONE, XCB_PRESENT_OPTION_NONE, 0, 0, 0, 0, nullptr);
+        // A pixmap not on the segment is brought up to date as a whole: it
+        // may hold an image older than the one on screen.
+        if (!buffer.pixmapOnSegment) Upload(buffer, buffer.pixmap, Area{0, 0, width_, height_});
+        uint32_t update = XCB_NONE;
+        if (updateRegion_ != XCB_NONE) {
+            const xcb_rectangle_t changed{static_cast<int16_t>(area.left), static_cast<int16_t>(area.top),
+                                          static_cast<uint16_t>(area.right - area.left),
+                                          static_cast<uint16_t>(area.bottom - area.top)};
+            xcb_xfixes_set_region(c, updateRegion_, 1, &changed);
+            update = updateRegion_;
+        }
+        presentedSerial_ = ++serial_;
+        xcb_present_pixmap(c, window_, buffer.pixmap, presentedSerial_, XCB_NONE, update, 0, 0, XCB_NONE, XCB_NONE,
+                           XCB_NONE, syncToBlank_ ? XCB_PRESENT_OPTION_NONE : XCB_PRESENT_OPTION_ASYNC, 0, 0, 0, 0, nullptr);
         buffer.busy = true;
+        presentPending_ = true;
     } else {
-        Upload(buffer, window_);
+        Upload(buffer, window_, area);
         buffer.needsSync = buffer.segment != nullptr;
     }
     xcb_flush(c);
@@ -179,12 +233,12 @@ void X11WindowPresenter::Present(const uint8_t* pixels, uint32_t pitch, uint32_t
     Buffer& buffer = buffers_[next];
     MakeReady(buffer);
     ScaleImage(pixels, pitch, width, height, buffer.Data(), width_ * 4, width_, height_, scaleColumns_);
-    if (lastShown_ >= 0 &&
-        std::memcmp(buffers_[lastShown_].Data(), buffer.Data(), size_t{width_} * height_ * 4) == 0) {
+    const Area changed = ChangedArea(buffer);
+    if (changed.right <= changed.left || changed.bottom <= changed.top) {
         ++skipped_;
         return;
     }
-    Show(buffer);
+    Show(buffer, changed);
     lastShown_ = next;
     ++shown_;
 }
@@ -197,7 +251,7 @@ void X11WindowPresenter::Repaint() {
         xcb_copy_area(connection_->Get(), buffer.pixmap, window_, gc_, 0, 0, 0, 0, static_cast<uint16_t>(width_),
                       static_cast<uint16_t>(height_));
     } else {
-        Upload(buffer, window_);
+        Upload(buffer, window_, Area{0, 0, width_, height_});
         buffer.needsSync = buffer.segment != nullptr;
     }
     xcb_flush(connection_->Get());
@@ -205,19 +259,30 @@ void X11WindowPresenter::Repaint() {
 
 void X11WindowPresenter::WaitForVerticalBlank() {
     std::lock_guard lock(mutex_);
+    const auto period = std::chrono::nanoseconds(1'000'000'000LL / refreshHz_);
     if (special_ != nullptr && !connection_->Broken()) {
-        vblankSerial_ = ++serial_;
-        vblankSeen_ = false;
-        xcb_present_notify_msc(connection_->Get(), window_, vblankSerial_, 0, 1, 0);
-        if (WaitUntil(std::chrono::steady_clock::now() + kEventPatience, [&] { return vblankSeen_; })) return;
+        DrainEvents();
+        bool waited = false;
+        if (presentPending_) {
+            waited = WaitUntil(std::chrono::steady_clock::now() + kEventPatience, [&] { return !presentPending_; });
+            presentPending_ = false;
+        } else if (std::chrono::steady_clock::now() - lastWaitEnd_ < period) {
+            vblankSerial_ = ++serial_;
+            vblankSeen_ = false;
+            xcb_present_notify_msc(connection_->Get(), window_, vblankSerial_, 0, 1, 0);
+            waited = WaitUntil(std::chrono::steady_clock::now() + kEventPatience, [&] { return vblankSeen_; });
+        } else {
+            waited = true;
+        }
+        lastWaitEnd_ = std::chrono::steady_clock::now();
+        if (waited) return;
     }
     // No counter from the server: sleep to the next tick of a timer that
     // runs at the refresh rate.
-    const int64_t period = 1'000'000'000LL / refreshHz_;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const int64_t nowNs = int64_t{now.tv_sec} * 1'000'000'000LL + now.tv_nsec;
-    const int64_t next = (nowNs / period + 1) * period;
+    const int64_t next = (nowNs / period.count() + 1) * period.count();
     const timespec until{static_cast<time_t>(next / 1'000'000'000LL), static_cast<long>(next % 1'000'000'000LL)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }

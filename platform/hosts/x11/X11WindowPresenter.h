@@ -1,7 +1,9 @@
 // Puts presented images into one window over a connection of its own, used
 // only by the presenting thread (and, under the same lock, by repaints after
 // an Expose). With the Present extension images go out as pixmaps at the
-// next vertical blank, tear-free; without it straight into the window.
+// next vertical blank, tear-free; on a screen without a real refresh (a
+// virtual framebuffer, whose mode has no dot clock) there is nothing to tear
+// and they go out at once. Without Present they go straight into the window.
 // Images equal to the one on screen are not sent again: the window is part
 // of the desktop it mirrors, so every needless repaint would come back as a
 // new desktop change.
@@ -23,13 +25,19 @@ namespace platform::x11 {
 
 class X11WindowPresenter {
 public:
-    X11WindowPresenter(std::unique_ptr<X11Connection> connection, xcb_window_t window, uint32_t refreshHz);
+    X11WindowPresenter(std::unique_ptr<X11Connection> connection, xcb_window_t window, uint32_t refreshHz,
+                       bool syncToBlank);
     ~X11WindowPresenter();
     X11WindowPresenter(const X11WindowPresenter&) = delete;
     X11WindowPresenter& operator=(const X11WindowPresenter&) = delete;
 
     void Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height, uint32_t clientWidth,
                  uint32_t clientHeight);
+    // Paces the presenting thread to the refresh: returns once the image
+    // presented last has reached the screen (Present puts it there at a
+    // vertical blank), or at the next vertical blank when nothing is on its
+    // way and the previous wait ended less than a refresh period ago. So a
+    // change on an idle desktop goes out at the very next blank.
     void WaitForVerticalBlank();
     // Shows the last image again (its area was exposed).
     void Repaint();
@@ -54,8 +62,14 @@ private:
     void ResizeBuffers(uint32_t width, uint32_t height);
     void ReleaseBuffers();
     void MakeReady(Buffer& buffer);
-    void Upload(Buffer& buffer, xcb_drawable_t drawable);
-    void Show(Buffer& buffer);
+    // Rows [top, bottom) and columns [left, right) of the part that changed.
+    struct Area {
+        uint32_t left, top, right, bottom;
+    };
+    // The part of `buffer` that differs from the image on screen; empty when nothing does.
+    Area ChangedArea(Buffer& buffer);
+    void Upload(Buffer& buffer, xcb_drawable_t drawable, const Area& area);
+    void Show(Buffer& buffer, const Area& area);
     void DrainEvents();
     // Polls until `done` holds or the deadline passes.
     template <typename Done>
@@ -65,7 +79,9 @@ private:
     std::unique_ptr<X11Connection> connection_;
     xcb_window_t window_;
     uint32_t refreshHz_;
+    bool syncToBlank_;
     xcb_gcontext_t gc_ = XCB_NONE;
+    uint32_t updateRegion_ = XCB_NONE;  // what a Present copies: only what changed
     xcb_special_event_t* special_ = nullptr;
     uint32_t eventId_ = 0;
     std::array<Buffer, 2> buffers_{};
@@ -76,6 +92,9 @@ private:
     uint32_t serial_ = 0;
     uint32_t vblankSerial_ = 0;
     bool vblankSeen_ = false;
+    uint32_t presentedSerial_ = 0;  // the last image handed to Present
+    bool presentPending_ = false;   // ... and not on screen yet
+    std::chrono::steady_clock::time_point lastWaitEnd_{};
     std::vector<uint32_t> scaleColumns_;
     std::atomic<uint64_t> shown_{0};
     std::atomic<uint64_t> skipped_{0};

@@ -1,0 +1,179 @@
+// Desktop load for the viewer comparison, and the probe that measures it.
+//   x11_desktop_load --display :N --mode idle|area|full --seconds S
+//                    [--viewer WxH] [--desktop WxH]
+// area: a 128x128 square at (64, 64) repainted in a new colour at 30 Hz;
+// full: the whole root repainted in a new colour at 60 Hz. With --viewer the
+// probe finds the one mapped top-level window of that size and watches, in
+// it, the spot that mirrors the changed area: for every change, the time
+// until the viewer shows its colour. Prints one line:
+//   changes <n> shown <m> fps <f> latency_median_ms <a> latency_p95_ms <b>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    std::string display;
+    std::string mode = "idle";
+    double seconds = 10;
+    uint32_t viewerWidth = 0;
+    uint32_t viewerHeight = 0;
+    uint32_t desktopWidth = 1920;
+    uint32_t desktopHeight = 1080;
+};
+
+bool ParseSize(const char* text, uint32_t& width, uint32_t& height) {
+    return std::sscanf(text, "%ux%u", &width, &height) == 2;
+}
+
+// The one mapped child of the root with the viewer's size, or none.
+xcb_window_t FindViewer(xcb_connection_t* c, xcb_window_t root, uint32_t width, uint32_t height) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (tree == nullptr) return XCB_NONE;
+    xcb_window_t found = XCB_NONE;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && found == XCB_NONE; ++i) {
+        auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+        if (attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE && geometry->width == width &&
+            geometry->height == height) {
+            found = children[i];
+        }
+        std::free(attributes);
+        std::free(geometry);
+    }
+    std::free(tree);
+    return found;
+}
+
+// 64 colours far apart in every channel, so that a viewer's colour
+// conversion cannot turn one into another; change k shows colour k % 64.
+uint32_t ColourOf(uint32_t change) {
+    const uint32_t k = change % 64;
+    return (0x20u + 0x40u * (k & 3)) | ((0x20u + 0x40u * ((k >> 2) & 3)) << 8) | ((0x20u + 0x40u * (k >> 4)) << 16);
+}
+
+bool Near(uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+        if (d > 24 || d < -24) return false;
+    }
+    return true;
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--display") options.display = argv[i + 1];
+        else if (option == "--mode") options.mode = argv[i + 1];
+        else if (option == "--seconds") options.seconds = std::atof(argv[i + 1]);
+        else if (option == "--viewer") ParseSize(argv[i + 1], options.viewerWidth, options.viewerHeight);
+        else if (option == "--desktop") ParseSize(argv[i + 1], options.desktopWidth, options.desktopHeight);
+    }
+    xcb_connection_t* c = xcb_connect(options.display.empty() ? nullptr : options.display.c_str(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "no display\n");
+        return 1;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t root = screen->root;
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const uint32_t noExposures = 0;
+    xcb_create_gc(c, gc, root, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+
+    const bool full = options.mode == "full";
+    const bool area = options.mode == "area";
+    const auto period = std::chrono::microseconds(full ? 16'667 : 33'333);
+    const xcb_rectangle_t changed = full ? xcb_rectangle_t{0, 0, uint16_t(options.desktopWidth), uint16_t(options.desktopHeight)}
+                                         : xcb_rectangle_t{64, 64, 128, 128};
+
+    // Where, on the root, the viewer shows the middle of the changed area.
+    bool probing = false;
+    int16_t probeX = 0;
+    int16_t probeY = 0;
+    if ((full || area) && options.viewerWidth != 0) {
+        const xcb_window_t viewer = FindViewer(c, root, options.viewerWidth, options.viewerHeight);
+        if (viewer != XCB_NONE) {
+            auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, viewer, root, 0, 0), nullptr);
+            // For full-screen changes: a spot the viewer's own image does not cover.
+            const uint32_t desktopX = full ? 32 : changed.x + changed.width / 2;
+            const uint32_t desktopY = full ? 32 : changed.y + changed.height / 2;
+            probeX = static_cast<int16_t>(at->dst_x + desktopX * options.viewerWidth / options.desktopWidth);
+            probeY = static_cast<int16_t>(at->dst_y + desktopY * options.viewerHeight / options.desktopHeight);
+            std::free(at);
+            probing = true;
+        } else {
+            std::fprintf(stderr, "no viewer window of %ux%u\n", options.viewerWidth, options.viewerHeight);
+        }
+    }
+
+    std::vector<double> latencies;
+    std::vector<Clock::time_point> paintedAt;
+    uint32_t changes = 0;
+    uint32_t nextToSee = 0;  // changes before it were shown or overtaken
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
+    auto next = start;
+    while (Clock::now() < end) {
+        if (!full && !area) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
+        if (Clock::now() >= next) {
+            next += period;
+            const uint32_t colour = ColourOf(changes++);
+            xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colour);
+            xcb_poly_fill_rectangle(c, root, gc, 1, &changed);
+            free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            paintedAt.push_back(Clock::now());
+            // A change older than the colour cycle can no longer be told apart.
+            if (changes > 48 && nextToSee < changes - 48) nextToSee = changes - 48;
+        }
+        if (!probing) {
+            std::this_thread::sleep_until(next);
+            continue;
+        }
+        auto* pixel = xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, probeX, probeY, 1, 1, ~0u),
+                                          nullptr);
+        uint32_t seen = 0;
+        if (pixel != nullptr) std::memcpy(&seen, xcb_get_image_data(pixel), 4);
+        std::free(pixel);
+        const auto now = Clock::now();
+        // The newest change whose colour shows; the ones it overtook were never shown.
+        for (uint32_t k = changes; k > nextToSee; --k) {
+            if (Near(seen & 0xFFFFFF, ColourOf(k - 1))) {
+                latencies.push_back(std::chrono::duration<double, std::milli>(now - paintedAt[k - 1]).count());
+                nextToSee = k;
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("changes %u shown %zu fps %.1f latency_median_ms %.1f latency_p95_ms %.1f\n", changes, latencies.size(),
+                double(latencies.size()) / elapsed, Percentile(latencies, 0.5), Percentile(latencies, 0.95));
+    xcb_disconnect(c);
+    return 0;
+}
