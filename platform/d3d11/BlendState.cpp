@@ -1,4 +1,5 @@
 #include "BlendState.h"
+#include "com/RawValue.h"
 
 namespace platform::d3d11 {
 
@@ -6,7 +7,7 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-bool ValidBlend(D3D11_BLEND blend, bool forAlpha) {
+bool ValidBlend(uint32_t blend, bool forAlpha) {
     switch (blend) {
         case D3D11_BLEND_ZERO:
         case D3D11_BLEND_ONE:
@@ -26,16 +27,16 @@ bool ValidBlend(D3D11_BLEND blend, bool forAlpha) {
     return false;
 }
 
-bool ValidOp(D3D11_BLEND_OP op) { return op >= D3D11_BLEND_OP_ADD && op <= D3D11_BLEND_OP_MAX; }
+bool ValidOp(uint32_t op) { return op >= D3D11_BLEND_OP_ADD && op <= D3D11_BLEND_OP_MAX; }
 
 bool ValidTarget(const D3D11_RENDER_TARGET_BLEND_DESC& target) {
     if (target.RenderTargetWriteMask > D3D11_COLOR_WRITE_ENABLE_ALL) return false;
     // The equation is only looked at where blending is on; disabled entries
     // may be left zero.
     if (!target.BlendEnable) return true;
-    return ValidBlend(target.SrcBlend, false) && ValidBlend(target.DestBlend, false) && ValidOp(target.BlendOp) &&
-           ValidBlend(target.SrcBlendAlpha, true) && ValidBlend(target.DestBlendAlpha, true) &&
-           ValidOp(target.BlendOpAlpha);
+    return ValidBlend(com::RawValue(target.SrcBlend), false) && ValidBlend(com::RawValue(target.DestBlend), false) &&
+           ValidOp(com::RawValue(target.BlendOp)) && ValidBlend(com::RawValue(target.SrcBlendAlpha), true) &&
+           ValidBlend(com::RawValue(target.DestBlendAlpha), true) && ValidOp(com::RawValue(target.BlendOpAlpha));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "MapRules.h"
+#include "com/RawValue.h"
 
 namespace platform::d3d11 {
 
@@ -17,7 +18,7 @@ constexpr UINT kBufferBindBits = D3D11_BIND_VERTEX_BUFFER | D3D11_BIND_INDEX_BUF
                                  D3D11_BIND_UNORDERED_ACCESS;
 
 bool ValidUsage(const D3D11_BUFFER_DESC& desc, bool hasInitialData) {
-    switch (desc.Usage) {
+    switch (com::RawValue(desc.Usage)) {
         case D3D11_USAGE_DEFAULT: return desc.CPUAccessFlags == 0;
         case D3D11_USAGE_IMMUTABLE:
             return desc.CPUAccessFlags == 0 && hasInitialData &&

@@ -9,6 +9,7 @@
 #include "ImmediateContext.h"
 #include "com/ApiGuard.h"
 #include "com/PlannedFailure.h"
+#include "com/RawValue.h"
 #include "dxgi/Adapter.h"
 #include "dxgi/Factory.h"
 
@@ -20,7 +21,7 @@ using platform::d3d11::Device;
 constexpr std::array kDefaultLevels{D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1, D3D_FEATURE_LEVEL_10_0,
                                     D3D_FEATURE_LEVEL_9_3,  D3D_FEATURE_LEVEL_9_2,  D3D_FEATURE_LEVEL_9_1};
 
-bool IsKnownLevel(D3D_FEATURE_LEVEL level) {
+bool IsKnownLevel(uint32_t level) {
     switch (level) {
         case D3D_FEATURE_LEVEL_9_1:
         case D3D_FEATURE_LEVEL_9_2:
@@ -34,7 +35,7 @@ bool IsKnownLevel(D3D_FEATURE_LEVEL level) {
 }
 
 // 11_1 is a level of the Direct3D 11.1 runtime, which this device is not.
-bool IsSupportedLevel(D3D_FEATURE_LEVEL level) { return IsKnownLevel(level) && level <= D3D_FEATURE_LEVEL_11_0; }
+bool IsSupportedLevel(uint32_t level) { return IsKnownLevel(level) && level <= D3D_FEATURE_LEVEL_11_0; }
 
 const char* DriverTypeName(D3D_DRIVER_TYPE type) {
     switch (type) {
@@ -56,8 +57,9 @@ HRESULT ChooseLevel(const D3D_FEATURE_LEVEL* levels, UINT count, D3D_FEATURE_LEV
     }
     bool found = false;
     for (UINT i = 0; i < count; ++i) {
-        if (!IsKnownLevel(levels[i])) return E_INVALIDARG;
-        if (!found && IsSupportedLevel(levels[i])) {
+        const uint32_t level = platform::com::RawValue(levels[i]);
+        if (!IsKnownLevel(level)) return E_INVALIDARG;
+        if (!found && IsSupportedLevel(level)) {
             chosen = levels[i];
             found = true;
         }

@@ -7,6 +7,7 @@
 #include "Formats.h"
 #include "VertexShader.h"
 #include "shader/DxbcFormat.h"
+#include "com/RawValue.h"
 
 namespace platform::d3d11 {
 
@@ -28,9 +29,10 @@ bool ResolveElement(const D3D11_INPUT_ELEMENT_DESC& desc, std::array<uint32_t, D
     if (desc.SemanticName == nullptr || desc.SemanticName[0] == '\0') return false;
     const VertexFormat format = VertexFormatOf(desc.Format);
     if (format.bytes == 0 || desc.InputSlot >= D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT) return false;
-    if (desc.InputSlotClass == D3D11_INPUT_PER_VERTEX_DATA) {
+    const uint32_t slotClass = com::RawValue(desc.InputSlotClass);
+    if (slotClass == D3D11_INPUT_PER_VERTEX_DATA) {
         if (desc.InstanceDataStepRate != 0) return false;
-    } else if (desc.InputSlotClass != D3D11_INPUT_PER_INSTANCE_DATA) {
+    } else if (slotClass != D3D11_INPUT_PER_INSTANCE_DATA) {
         return false;
     }
     uint32_t& slotEnd = slotEnds[desc.InputSlot];

@@ -1,4 +1,5 @@
 #include "RenderTargetView.h"
+#include "com/RawValue.h"
 
 namespace platform::d3d11 {
 
@@ -16,7 +17,7 @@ HRESULT RenderTargetView::Validate(const Device& device, ID3D11Resource* resourc
     resolved.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
     if (desc == nullptr) return S_OK;
     if (desc->Format != DXGI_FORMAT_UNKNOWN && desc->Format != textureDesc.Format) return E_INVALIDARG;
-    switch (desc->ViewDimension) {
+    switch (com::RawValue(desc->ViewDimension)) {
         case D3D11_RTV_DIMENSION_TEXTURE2D: return desc->Texture2D.MipSlice == 0 ? S_OK : E_INVALIDARG;
         case D3D11_RTV_DIMENSION_TEXTURE2DARRAY: {
             const D3D11_TEX2D_ARRAY_RTV& array = desc->Texture2DArray;

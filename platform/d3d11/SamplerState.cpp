@@ -1,6 +1,7 @@
 #include "SamplerState.h"
 
 #include <cmath>
+#include "com/RawValue.h"
 
 namespace platform::d3d11 {
 
@@ -8,7 +9,7 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-bool ValidFilter(D3D11_FILTER filter) {
+bool ValidFilter(uint32_t filter) {
     switch (filter) {
         case D3D11_FILTER_MIN_MAG_MIP_POINT:
         case D3D11_FILTER_MIN_MAG_POINT_MIP_LINEAR:
@@ -23,18 +24,20 @@ bool ValidFilter(D3D11_FILTER filter) {
     return false;
 }
 
-bool ValidAddress(D3D11_TEXTURE_ADDRESS_MODE mode) {
+bool ValidAddress(uint32_t mode) {
     return mode >= D3D11_TEXTURE_ADDRESS_WRAP && mode <= D3D11_TEXTURE_ADDRESS_MIRROR_ONCE;
 }
 
 }  // namespace
 
 HRESULT SamplerState::Validate(const D3D11_SAMPLER_DESC* desc) {
-    if (desc == nullptr || !ValidFilter(desc->Filter)) return E_INVALIDARG;
-    if (!ValidAddress(desc->AddressU) || !ValidAddress(desc->AddressV) || !ValidAddress(desc->AddressW)) {
+    if (desc == nullptr || !ValidFilter(com::RawValue(desc->Filter))) return E_INVALIDARG;
+    if (!ValidAddress(com::RawValue(desc->AddressU)) || !ValidAddress(com::RawValue(desc->AddressV)) ||
+        !ValidAddress(com::RawValue(desc->AddressW))) {
         return E_INVALIDARG;
     }
-    if (desc->ComparisonFunc < D3D11_COMPARISON_NEVER || desc->ComparisonFunc > D3D11_COMPARISON_ALWAYS) {
+    const uint32_t comparison = com::RawValue(desc->ComparisonFunc);
+    if (comparison < D3D11_COMPARISON_NEVER || comparison > D3D11_COMPARISON_ALWAYS) {
         return E_INVALIDARG;
     }
     if (desc->MaxAnisotropy > 16 || (desc->Filter == D3D11_FILTER_ANISOTROPIC && desc->MaxAnisotropy == 0)) {

@@ -1,4 +1,5 @@
 #include "ShaderResourceView.h"
+#include "com/RawValue.h"
 
 namespace platform::d3d11 {
 
@@ -26,7 +27,7 @@ HRESULT ShaderResourceView::Validate(const Device& device, ID3D11Resource* resou
     resolved.Texture2D = D3D11_TEX2D_SRV{0, 1};
     if (desc == nullptr) return S_OK;
     if (desc->Format != DXGI_FORMAT_UNKNOWN && desc->Format != textureDesc.Format) return E_INVALIDARG;
-    switch (desc->ViewDimension) {
+    switch (com::RawValue(desc->ViewDimension)) {
         case D3D11_SRV_DIMENSION_TEXTURE2D:
             if (!ValidMipRange(desc->Texture2D.MostDetailedMip, desc->Texture2D.MipLevels)) return E_INVALIDARG;
             return S_OK;

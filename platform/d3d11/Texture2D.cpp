@@ -7,6 +7,7 @@
 #include "MapRules.h"
 #include "com/PlannedFailure.h"
 #include "host/Host.h"
+#include "com/RawValue.h"
 
 namespace platform::d3d11 {
 
@@ -45,7 +46,7 @@ bool ValidBindFlags(const D3D11_TEXTURE2D_DESC& desc, D3D_FEATURE_LEVEL level) {
 }
 
 bool ValidUsage(const D3D11_TEXTURE2D_DESC& desc, bool hasInitialData) {
-    switch (desc.Usage) {
+    switch (com::RawValue(desc.Usage)) {
         case D3D11_USAGE_DEFAULT: return desc.CPUAccessFlags == 0;
         case D3D11_USAGE_IMMUTABLE:
             return desc.CPUAccessFlags == 0 && hasInitialData &&

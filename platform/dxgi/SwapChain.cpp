@@ -5,6 +5,7 @@
 #include "com/ApiGuard.h"
 #include "com/PlannedFailure.h"
 #include "win32/WindowAccess.h"
+#include "com/RawValue.h"
 
 namespace platform::dxgi {
 
@@ -29,7 +30,7 @@ bool ValidBufferCount(DXGI_SWAP_EFFECT effect, UINT count) {
 }  // namespace
 
 HRESULT SwapChain::Validate(const DXGI_SWAP_CHAIN_DESC1& desc) {
-    switch (desc.SwapEffect) {
+    switch (com::RawValue(desc.SwapEffect)) {
         case DXGI_SWAP_EFFECT_DISCARD:
         case DXGI_SWAP_EFFECT_SEQUENTIAL:
         case DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL:
@@ -40,8 +41,9 @@ HRESULT SwapChain::Validate(const DXGI_SWAP_CHAIN_DESC1& desc) {
     if (desc.SampleDesc.Count != 1 || desc.SampleDesc.Quality != 0) return DXGI_ERROR_INVALID_CALL;
     if (!IsSwapChainFormat(desc.Format) || desc.Stereo) return DXGI_ERROR_INVALID_CALL;
     // The host window stretches what it is given: that is the one scaling.
-    if (desc.Scaling != DXGI_SCALING_STRETCH) return DXGI_ERROR_INVALID_CALL;
-    if (desc.AlphaMode != DXGI_ALPHA_MODE_UNSPECIFIED && desc.AlphaMode != DXGI_ALPHA_MODE_IGNORE) {
+    if (com::RawValue(desc.Scaling) != DXGI_SCALING_STRETCH) return DXGI_ERROR_INVALID_CALL;
+    const uint32_t alphaMode = com::RawValue(desc.AlphaMode);
+    if (alphaMode != DXGI_ALPHA_MODE_UNSPECIFIED && alphaMode != DXGI_ALPHA_MODE_IGNORE) {
         return DXGI_ERROR_INVALID_CALL;
     }
     return S_OK;

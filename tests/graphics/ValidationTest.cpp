@@ -1,5 +1,6 @@
 // The argument checks of device creation and of the create calls, each row
 // one call with what the real runtime answers.
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -15,6 +16,14 @@ struct Case {
     std::function<HRESULT()> call;
     HRESULT expected;
 };
+
+// Puts a value outside the enumeration into a description field, as a
+// careless caller might.
+template <class Enum>
+void StoreRaw(Enum& field, uint32_t value) {
+    static_assert(sizeof(Enum) == sizeof(value));
+    std::memcpy(&field, &value, sizeof(value));
+}
 
 void RunCases(const std::vector<Case>& cases) {
     for (const Case& row : cases) {
@@ -133,6 +142,7 @@ TEST_F(ValidationTest, TextureDescriptions) {
         {"array", create(with([](auto& d) { d.ArraySize = 2; })), E_INVALIDARG},
         {"vertex buffer binding", create(TextureDesc(16, 16, D3D11_BIND_VERTEX_BUFFER)), E_INVALIDARG},
         {"depth binding", create(TextureDesc(16, 16, D3D11_BIND_DEPTH_STENCIL)), E_INVALIDARG},
+        {"unknown usage", create(with([](auto& d) { StoreRaw(d.Usage, 9); })), E_INVALIDARG},
         {"CPU access on default", create(TextureDesc(16, 16, 0x8, D3D11_USAGE_DEFAULT, D3D11_CPU_ACCESS_READ)),
          E_INVALIDARG},
         {"staging without CPU access", create(TextureDesc(16, 16, 0, D3D11_USAGE_STAGING, 0)), E_INVALIDARG},
@@ -258,7 +268,8 @@ TEST_F(ValidationTest, OtherCreateCalls) {
          E_INVALIDARG},
         {"sampler, linear clamp", sampler([](auto&) {}), S_OK},
         {"sampler, no description", [this] { return device_->CreateSamplerState(nullptr, nullptr); }, E_INVALIDARG},
-        {"sampler, unknown filter", sampler([](auto& d) { d.Filter = D3D11_FILTER(0x99); }), E_INVALIDARG},
+        {"sampler, unknown filter", sampler([](auto& d) { StoreRaw(d.Filter, 0x99); }), E_INVALIDARG},
+        {"sampler, unknown comparison", sampler([](auto& d) { StoreRaw(d.ComparisonFunc, 0x1000); }), E_INVALIDARG},
         {"sampler, address mode 0", sampler([](auto& d) { d.AddressU = D3D11_TEXTURE_ADDRESS_MODE(0); }),
          E_INVALIDARG},
         {"sampler, anisotropy 17", sampler([](auto& d) { d.MaxAnisotropy = 17; }), E_INVALIDARG},
@@ -316,6 +327,8 @@ TEST_F(ValidationTest, InputLayoutAgainstTheVertexShaderSignature) {
          E_INVALIDARG},
         {"same semantic twice", layout({position, texcoord, texcoord}), E_INVALIDARG},
         {"unknown element format", layout({position, with(texcoord, [](auto& e) { e.Format = DXGI_FORMAT_UNKNOWN; })}),
+         E_INVALIDARG},
+        {"unknown slot class", layout({position, with(texcoord, [](auto& e) { StoreRaw(e.InputSlotClass, 7); })}),
          E_INVALIDARG},
         {"misaligned offset", layout({position, with(texcoord, [](auto& e) { e.AlignedByteOffset = 13; })}),
          E_INVALIDARG},
