@@ -38,31 +38,37 @@ inline void WriteTexture(ID3D11Texture2D* texture, const std::vector<uint32_t>& 
     }
 }
 
+// A device with what a capture thread's set-up gives it: the quad shaders,
+// the input layout bound to the immediate context, and a linear sampler.
+inline TDX_RESOURCES MakeCaptureResources() {
+    TDX_RESOURCES resources;
+    D3D_FEATURE_LEVEL level{};
+    EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
+                                &resources.Device, &level, &resources.Context),
+              S_OK);
+    if (!resources.Device) return resources;
+    ID3D11Device* device = resources.Device.Get();
+    EXPECT_EQ(device->CreateVertexShader(VertexShaderCode, VertexShaderCodeLength, nullptr, &resources.VertexShader),
+              S_OK);
+    EXPECT_EQ(device->CreateInputLayout(QUAD_INPUT_LAYOUT, 2, VertexShaderCode, VertexShaderCodeLength,
+                                        &resources.InputLayout),
+              S_OK);
+    resources.Context->IASetInputLayout(resources.InputLayout.Get());
+    EXPECT_EQ(device->CreatePixelShader(PixelShaderCode, PixelShaderCodeLength, nullptr, &resources.PixelShader),
+              S_OK);
+    D3D11_SAMPLER_DESC sampler{};
+    sampler.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
+    sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+    sampler.ComparisonFunc = D3D11_COMPARISON_NEVER;
+    sampler.MaxLOD = D3D11_FLOAT32_MAX;
+    EXPECT_EQ(device->CreateSamplerState(&sampler, &resources.Sampler), S_OK);
+    return resources;
+}
+
 class CaptureFixture : public DesktopFixture {
 public:
-    explicit CaptureFixture(std::vector<platform::HostOutputDesc> outputs) : DesktopFixture(std::move(outputs)) {
-        D3D_FEATURE_LEVEL level{};
-        EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                                    &Resources.Device, &level, &Resources.Context),
-                  S_OK);
-        if (!Resources.Device) return;
-        ID3D11Device* device = Resources.Device.Get();
-        EXPECT_EQ(device->CreateVertexShader(VertexShaderCode, VertexShaderCodeLength, nullptr,
-                                             &Resources.VertexShader),
-                  S_OK);
-        EXPECT_EQ(device->CreateInputLayout(QUAD_INPUT_LAYOUT, 2, VertexShaderCode, VertexShaderCodeLength,
-                                            &Resources.InputLayout),
-                  S_OK);
-        Resources.Context->IASetInputLayout(Resources.InputLayout.Get());
-        EXPECT_EQ(device->CreatePixelShader(PixelShaderCode, PixelShaderCodeLength, nullptr, &Resources.PixelShader),
-                  S_OK);
-        D3D11_SAMPLER_DESC sampler{};
-        sampler.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
-        sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
-        sampler.ComparisonFunc = D3D11_COMPARISON_NEVER;
-        sampler.MaxLOD = D3D11_FLOAT32_MAX;
-        EXPECT_EQ(device->CreateSamplerState(&sampler, &Resources.Sampler), S_OK);
-    }
+    explicit CaptureFixture(std::vector<platform::HostOutputDesc> outputs)
+        : DesktopFixture(std::move(outputs)), Resources(MakeCaptureResources()) {}
 
     // The union of the outputs' desktop rectangles.
     RECT DesktopBounds() const {
