@@ -108,6 +108,34 @@ TEST(Diagnostics, Level9LimitsAreEnforced) {
     EXPECT_TRUE(shaderc::Compile(source, "test.hlsl", "ps_4_0", "PS").ok);
 }
 
+// Explicit registers are kept; others take the lowest free slot when first
+// used; what the final code never samples is neither declared nor reflected.
+TEST(ResourceSlots, FollowRegistersAndUse) {
+    const auto program = LoadOk(CompileOk("Texture2D unused;\n"
+                                          "Texture2D fixedOne : register(t0);\n"
+                                          "Texture2D automatic;\n"
+                                          "SamplerState s;\n"
+                                          "float4 PS(float2 uv : TEXCOORD) : SV_Target {\n"
+                                          "    float4 dead = unused.Sample(s, uv);\n"
+                                          "    return automatic.Sample(s, uv) + fixedOne.Sample(s, uv);\n"
+                                          "}\n",
+                                          "ps_4_0_level_9_1", "PS"));
+    ASSERT_TRUE(program);
+    const auto& bindings = program->Reflect().bindings;
+    ASSERT_EQ(bindings.size(), 3u);
+    EXPECT_EQ(bindings[0].name, "s");
+    EXPECT_EQ(bindings[0].bindPoint, 0u);
+    EXPECT_EQ(bindings[1].name, "fixedOne");
+    EXPECT_EQ(bindings[1].bindPoint, 0u);
+    EXPECT_EQ(bindings[2].name, "automatic");
+    EXPECT_EQ(bindings[2].bindPoint, 1u);
+    EXPECT_EQ(program->Decoded().textureSlots, (std::vector<uint32_t>{0, 1}));
+
+    const shaderc::CompileResult clash = shaderc::Compile(
+        "Texture2D a : register(t1);\nTexture2D b : register(t1);\n", "test.hlsl", "ps_4_0", "PS");
+    EXPECT_EQ(clash.diagnostic, "test.hlsl:2:1: register of 'b' is already bound to 'a'");
+}
+
 TEST(HeaderOutput, DefinesTheArrayAndItsLength) {
     const std::string header = shaderc::MakeHeader({0x44, 0x58, 0x42, 0x43, 0xff}, "PixelShaderCode",
                                                    "PixelShader.hlsl", "ps_4_0_level_9_1", "PS");

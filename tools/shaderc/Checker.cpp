@@ -53,6 +53,16 @@ public:
                 }
             }
         }
+        for (size_t i = 0; i < unit_.resources.size(); ++i) {
+            const GlobalResource& resource = *unit_.resources[i];
+            for (size_t j = 0; j < i && resource.slot >= 0; ++j) {
+                const GlobalResource& earlier = *unit_.resources[j];
+                if (earlier.type.kind == resource.type.kind && earlier.slot == resource.slot) {
+                    throw CompileError(resource.where, "register of '" + resource.name + "' is already bound to '" +
+                                                           earlier.name + "'");
+                }
+            }
+        }
         if (entry == nullptr) throw CompileError({}, "entry point '" + std::string(entryName) + "' not found");
         for (auto& function : unit_.functions) Function(*function, function.get() == entry);
         EntryInterface entryInterface;

@@ -64,7 +64,8 @@ public:
     CompiledShader Run();
 
 private:
-    void AssignSlots();
+    uint32_t SlotOf(const GlobalResource& resource) const;
+    void AssignProvisionalSlots();
     void BindParameters();
     void Statement(const Stmt& stmt);
     void WriteOutputs(const Value& value, SourceLocation where);
@@ -93,9 +94,7 @@ private:
     const EntryInterface& entry_;
     const Profile& profile_;
     std::map<const Variable*, Value> values_;
-    std::map<const GlobalResource*, uint32_t> slots_;
-    std::vector<uint32_t> usedTextures_;
-    std::vector<uint32_t> usedSamplers_;
+    std::map<const GlobalResource*, uint32_t> slots_;  // final slots, after dead code is gone
     std::vector<Instruction> code_;
     uint32_t temps_ = 0;
     std::vector<uint8_t> inputLanesRead_;
@@ -104,28 +103,40 @@ private:
     std::vector<std::pair<Value, uint32_t>> gathered_;
 };
 
-void Generator::AssignSlots() {
-    // Explicit registers first; the rest take the lowest free slot in order.
-    for (const TypeKind kind : {TypeKind::Texture2D, TypeKind::Sampler}) {
-        std::vector<uint32_t> taken;
-        for (const auto& resource : unit_.resources) {
-            if (resource->type.kind != kind || resource->slot < 0) continue;
-            for (const auto& other : unit_.resources) {
-                if (other.get() != resource.get() && other->type.kind == kind && other->slot == resource->slot &&
-                    other->where.line > resource->where.line) {
-                    throw CompileError(other->where, "register of '" + other->name + "' is already bound to '" +
-                                                         resource->name + "'");
-                }
-            }
-            slots_[resource.get()] = uint32_t(resource->slot);
-            taken.push_back(uint32_t(resource->slot));
+// Explicit registers are kept. A resource without one stands in the code as
+// a provisional index until dead code is gone; then each takes the lowest
+// free slot in order of first use, so unused ones take none.
+constexpr uint32_t kProvisionalSlot = 0x10000;
+
+uint32_t Generator::SlotOf(const GlobalResource& resource) const {
+    if (resource.slot >= 0) return uint32_t(resource.slot);
+    for (size_t i = 0; i < unit_.resources.size(); ++i) {
+        if (unit_.resources[i].get() == &resource) return kProvisionalSlot + uint32_t(i);
+    }
+    return kProvisionalSlot;
+}
+
+void Generator::AssignProvisionalSlots() {
+    for (const auto& resource : unit_.resources) {
+        if (resource->slot >= 0) slots_[resource.get()] = uint32_t(resource->slot);
+    }
+    const auto taken = [&](TypeKind kind, uint32_t slot) {
+        for (const auto& [resource, assigned] : slots_) {
+            if (resource->type.kind == kind && assigned == slot) return true;
         }
-        uint32_t next = 0;
-        for (const auto& resource : unit_.resources) {
-            if (resource->type.kind != kind || resource->slot >= 0) continue;
-            while (std::find(taken.begin(), taken.end(), next) != taken.end()) ++next;
-            slots_[resource.get()] = next;
-            taken.push_back(next);
+        return false;
+    };
+    for (Instruction& instruction : code_) {
+        if (instruction.opcode != kOpSample) continue;
+        for (Operand* operand : {&instruction.sources[1], &instruction.sources[2]}) {
+            if (operand->index < kProvisionalSlot) continue;
+            const GlobalResource* resource = unit_.resources[operand->index - kProvisionalSlot].get();
+            if (slots_.find(resource) == slots_.end()) {
+                uint32_t slot = 0;
+                while (taken(resource->type.kind, slot)) ++slot;
+                slots_[resource] = slot;
+            }
+            operand->index = slots_[resource];
         }
     }
 }
@@ -363,16 +374,10 @@ Value Generator::Evaluate(const Expr& expr) {
         Operand addressOperand = Materialize(address, coordinate.where);
         Operand resource;
         resource.file = RegisterFile::Resource;
-        resource.index = slots_.at(texture);
+        resource.index = SlotOf(*texture);
         Operand samplerOperand;
         samplerOperand.file = RegisterFile::Sampler;
-        samplerOperand.index = slots_.at(sampler);
-        if (std::find(usedTextures_.begin(), usedTextures_.end(), resource.index) == usedTextures_.end()) {
-            usedTextures_.push_back(resource.index);
-        }
-        if (std::find(usedSamplers_.begin(), usedSamplers_.end(), samplerOperand.index) == usedSamplers_.end()) {
-            usedSamplers_.push_back(samplerOperand.index);
-        }
+        samplerOperand.index = SlotOf(*sampler);
         return Emit(kOpSample, {addressOperand, resource, samplerOperand}, 4);
     }
     }
@@ -578,30 +583,36 @@ void Generator::Finish(CompiledShader& shader) {
         program.outputCount = std::max(program.outputCount, element.registerIndex + 1);
     }
 
-    std::sort(usedSamplers_.begin(), usedSamplers_.end());
-    std::sort(usedTextures_.begin(), usedTextures_.end());
-    program.samplerSlots = usedSamplers_;
-    program.textureSlots = usedTextures_;
+    // Only what the final code samples is declared and reflected.
+    for (const Instruction& instruction : code_) {
+        if (instruction.opcode != kOpSample) continue;
+        for (const auto& [slots, index] : {std::pair{&program.textureSlots, instruction.sources[1].index},
+                                           std::pair{&program.samplerSlots, instruction.sources[2].index}}) {
+            if (std::find(slots->begin(), slots->end(), index) == slots->end()) slots->push_back(index);
+        }
+    }
+    std::sort(program.samplerSlots.begin(), program.samplerSlots.end());
+    std::sort(program.textureSlots.begin(), program.textureSlots.end());
     auto nameOf = [&](TypeKind kind, uint32_t slot) {
         for (const auto& [resource, assigned] : slots_) {
             if (resource->type.kind == kind && assigned == slot) return resource->name;
         }
         return std::string();
     };
-    for (uint32_t slot : usedSamplers_) {
+    for (uint32_t slot : program.samplerSlots) {
         shader.bindings.push_back({nameOf(TypeKind::Sampler, slot), kInputTypeSampler, 0, 0, 0, slot, 1, 0});
     }
-    for (uint32_t slot : usedTextures_) {
+    for (uint32_t slot : program.textureSlots) {
         shader.bindings.push_back({nameOf(TypeKind::Texture2D, slot), kInputTypeTexture, kReturnTypeFloat,
                                    kSrvDimensionTexture2D, kSingleSampleCount, slot, 1, kTextureComponentsFour});
     }
 }
 
 CompiledShader Generator::Run() {
-    AssignSlots();
     BindParameters();
     for (const Stmt& stmt : entry_.entry->body) Statement(stmt);
     RemoveDeadCode();
+    AssignProvisionalSlots();
     ForwardToOutputs();
     AllocateTemps();
 

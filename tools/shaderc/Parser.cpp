@@ -14,7 +14,7 @@ constexpr std::string_view kUnsupportedKeywords[] = {
     "if",     "else",    "for",       "while",   "do",      "switch", "case",    "default",  "break",
     "continue", "discard", "cbuffer", "tbuffer", "static", "const",  "uniform", "extern",   "out",
     "inout",  "typedef", "namespace", "class",   "interface", "groupshared", "precise", "volatile",
-    "linear", "centroid", "nointerpolation", "noperspective", "sample", "row_major", "column_major",
+    "linear", "centroid", "nointerpolation", "noperspective", "row_major", "column_major",
 };
 constexpr std::string_view kUnsupportedTypes[] = {
     "bool",   "int",     "uint",      "dword",   "half",    "double", "min16float", "min10float", "min16int",
