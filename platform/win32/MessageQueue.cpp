@@ -33,8 +33,8 @@ void MessageQueue::NoteChangeLocked() {
 MessageQueue::PostResult MessageQueue::Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     std::lock_guard lock(mutex_);
     if (ended_) return PostResult::Ended;
-    if (posted_.size() >= kPostedLimit) return PostResult::Full;
-    posted_.push_back(MSG{hwnd, message, wParam, lParam, MessageTime(), POINT{}});
+    if (posted_.Size() >= kPostedLimit) return PostResult::Full;
+    posted_.PushBack(MSG{hwnd, message, wParam, lParam, MessageTime(), POINT{}});
     NoteChangeLocked();
     return PostResult::Posted;
 }
@@ -48,11 +48,10 @@ void MessageQueue::PostQuit(int exitCode) {
 
 bool MessageQueue::TakePosted(MSG& msg, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
     std::lock_guard lock(mutex_);
-    auto it = std::find_if(posted_.begin(), posted_.end(),
-                           [&](const MSG& m) { return PassesFilter(m, filter, filterMin, filterMax); });
-    if (it != posted_.end()) {
-        msg = *it;
-        if (remove) posted_.erase(it);
+    for (size_t i = 0; i < posted_.Size(); ++i) {
+        if (!PassesFilter(posted_.At(i), filter, filterMin, filterMax)) continue;
+        msg = posted_.At(i);
+        if (remove) posted_.Erase(i);
         return true;
     }
     // The quit request waits until the posted messages are gone, and a filter
@@ -153,7 +152,7 @@ std::vector<std::shared_ptr<Window>> MessageQueue::End() {
         ended_ = true;
         abandoned.swap(sent_);
         windows.swap(windows_);
-        posted_.clear();
+        posted_.Clear();
     }
     for (SentMessage* message : abandoned) Answer(*message, 0);
     return windows;

@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include "PostedMessages.h"
+
 namespace platform::win32 {
 
 class MessageQueue;
@@ -81,7 +83,7 @@ private:
     std::condition_variable changed_;
     uint64_t changes_ = 0;
     bool ended_ = false;
-    std::vector<MSG> posted_;  // capacity is kept between messages
+    PostedMessages posted_;
     bool quitPending_ = false;
     int quitCode_ = 0;
     std::vector<SentMessage*> sent_;

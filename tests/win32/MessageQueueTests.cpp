@@ -1,0 +1,122 @@
+#include "MessageRecorder.h"
+
+namespace {
+
+using MessageQueueTest = RecordingWindowTest;
+
+constexpr UINT kFirst = WM_USER + 1;
+constexpr UINT kSecond = WM_USER + 2;
+constexpr UINT kThird = WM_USER + 3;
+
+TEST_F(MessageQueueTest, PostedMessagesComeOutInOrderWithQuitLast) {
+    HWND hwnd = CreateRecordingWindow();
+    PostQuitMessage(3);
+    PostMessageW(hwnd, kFirst, 1, 10);
+    PostMessageW(nullptr, kSecond, 2, 20);
+    PostThreadMessageW(GetCurrentThreadId(), kThird, 3, 30);
+
+    struct Expected {
+        HWND hwnd;
+        UINT message;
+        WPARAM wParam;
+        BOOL result;
+    };
+    const Expected expected[] = {{hwnd, kFirst, 1, TRUE}, {nullptr, kSecond, 2, TRUE},
+                                 {nullptr, kThird, 3, TRUE}, {nullptr, WM_QUIT, 3, FALSE}};
+    for (const Expected& e : expected) {
+        MSG msg{};
+        EXPECT_EQ(GetMessageW(&msg, nullptr, 0, 0), e.result);
+        EXPECT_EQ(msg.hwnd, e.hwnd);
+        EXPECT_EQ(msg.message, e.message);
+        EXPECT_EQ(msg.wParam, e.wParam);
+    }
+    MSG msg{};
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) << "the quit request is taken once";
+}
+
+TEST_F(MessageQueueTest, NoRemoveLeavesTheMessageInPlace) {
+    PostMessageW(nullptr, kFirst, 0, 0);
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, kFirst);
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+
+    PostQuitMessage(0);
+    EXPECT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, UINT(WM_QUIT));
+    EXPECT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(MessageQueueTest, FiltersSelectByWindowAndRange) {
+    HWND a = CreateRecordingWindow();
+    HWND b = CreateRecordingWindow();
+    PostMessageW(a, kFirst, 0, 0);
+    PostMessageW(b, kSecond, 0, 0);
+    PostMessageW(nullptr, kThird, 0, 0);
+    PostQuitMessage(0);
+
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageW(&msg, b, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, kSecond);
+    EXPECT_FALSE(PeekMessageW(&msg, b, 0, 0, PM_REMOVE)) << "a window filter sees neither quit nor others";
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, kThird, kThird, PM_REMOVE));
+    EXPECT_EQ(msg.message, kThird);
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "quit within its range";
+    EXPECT_EQ(msg.message, UINT(WM_QUIT));
+    ASSERT_TRUE(PeekMessageW(&msg, a, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, kFirst);
+}
+
+TEST_F(MessageQueueTest, DispatchCallsTheProcedureAndTranslateOnlyTakesKeys) {
+    HWND hwnd = CreateRecordingWindow();
+    recorder.Clear();
+    PostMessageW(hwnd, WM_KEYDOWN, 'A', 0);
+    PostMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(5, 6));
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_TRUE(TranslateMessage(&msg));
+    DispatchMessageW(&msg);
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(TranslateMessage(&msg));
+    DispatchMessageW(&msg);
+    const std::vector<UINT> expected = {WM_KEYDOWN, WM_MOUSEMOVE};
+    EXPECT_EQ(recorder.Numbers(), expected);
+    EXPECT_EQ(recorder.Messages()[1].lParam, MAKELPARAM(5, 6));
+}
+
+TEST_F(MessageQueueTest, BadWindowsAndThreadsAreRefused) {
+    HWND gone = CreateRecordingWindow();
+    DestroyWindow(gone);
+    MSG msg{};
+    SetLastError(0);
+    EXPECT_EQ(GetMessageW(&msg, gone, 0, 0), -1);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_FALSE(PeekMessageW(&msg, gone, 0, 0, PM_REMOVE));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_FALSE(PostMessageW(gone, kFirst, 0, 0));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_EQ(SendMessageW(gone, kFirst, 0, 0), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_FALSE(PostThreadMessageW(0x7FFFFFF0, kFirst, 0, 0));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_THREAD_ID));
+    EXPECT_FALSE(PeekMessageW(nullptr, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(MessageQueueTest, QueueRefusesPostsBeyondItsLimit) {
+    DWORD error = 0;
+    int posted = 0;
+    while (PostMessageW(nullptr, kFirst, 0, 0)) {
+        if (++posted > 20000) break;
+    }
+    error = GetLastError();
+    EXPECT_EQ(posted, 10000);
+    EXPECT_EQ(error, DWORD(ERROR_NOT_ENOUGH_QUOTA));
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
+
+}  // namespace
