@@ -56,6 +56,7 @@ HRESULT Output::DuplicateOutput(IUnknown* pDevice, IDXGIOutputDuplication** ppOu
         *ppOutputDuplication = nullptr;
         d3d11::Device* device = d3d11::Device::FromUnknown(pDevice);
         if (device == nullptr) return E_INVALIDARG;
+        if (device->IsRemoved()) return DXGI_ERROR_DEVICE_REMOVED;
         HRESULT hr = S_OK;
         if (com::PlannedFailure("IDXGIOutput1::DuplicateOutput", hr)) return hr;
         return CreateOutputDuplication(device, index_, layoutGeneration_, ppOutputDuplication);
