@@ -54,12 +54,12 @@ bool MessageQueue::TakePosted(MSG& msg, HWND filter, UINT filterMin, UINT filter
         if (remove) posted_.Erase(i);
         return true;
     }
-    // The quit request waits until the posted messages are gone, and a filter
-    // for one window never sees it.
-    const MSG quit{nullptr, WM_QUIT, WPARAM(quitCode_), 0, MessageTime(), POINT{}};
+    // The quit request comes after the posted messages the filter lets
+    // through, whatever the message range; a filter for one window never
+    // sees it, as it belongs to no window.
     const bool windowFilter = filter != nullptr && filter != reinterpret_cast<HWND>(intptr_t(-1));
-    if (!quitPending_ || windowFilter || !PassesFilter(quit, nullptr, filterMin, filterMax)) return false;
-    msg = quit;
+    if (!quitPending_ || windowFilter) return false;
+    msg = MSG{nullptr, WM_QUIT, WPARAM(quitCode_), 0, MessageTime(), POINT{}};
     if (remove) quitPending_ = false;
     return true;
 }

@@ -44,7 +44,7 @@ public:
     PostResult Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void PostQuit(int exitCode);
     // The first posted message that passes the filter, else the quit request
-    // (for unfiltered windows only). Owning thread only.
+    // (unless the filter names a window). Owning thread only.
     bool TakePosted(MSG& msg, HWND filter, UINT filterMin, UINT filterMax, bool remove);
 
     // False when the receiving thread has ended or `target` is destroyed:

@@ -158,7 +158,7 @@ extern "C" BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
 
 extern "C" BOOL WINAPI UpdateWindow(HWND hWnd) {
     // Nothing is painted through the window itself: drawing goes to the swap chain.
-    return WindowOf(hWnd) ? TRUE : Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    return Guarded<BOOL>(FALSE, [&] { return WindowOf(hWnd) ? TRUE : Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE); });
 }
 
 extern "C" BOOL WINAPI IsWindow(HWND hWnd) {

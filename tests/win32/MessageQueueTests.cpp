@@ -64,7 +64,8 @@ TEST_F(MessageQueueTest, FiltersSelectByWindowAndRange) {
     EXPECT_FALSE(PeekMessageW(&msg, b, 0, 0, PM_REMOVE)) << "a window filter sees neither quit nor others";
     ASSERT_TRUE(PeekMessageW(&msg, nullptr, kThird, kThird, PM_REMOVE));
     EXPECT_EQ(msg.message, kThird);
-    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "quit within its range";
+    // With nothing left in its range, a range filter still gets the quit request.
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, kThird, kThird, PM_REMOVE));
     EXPECT_EQ(msg.message, UINT(WM_QUIT));
     ASSERT_TRUE(PeekMessageW(&msg, a, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, kFirst);
