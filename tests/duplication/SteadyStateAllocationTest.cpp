@@ -30,6 +30,7 @@ void* operator new(size_t size, const std::nothrow_t&) noexcept {
     if (gFailNothrow.load()) return nullptr;
     return std::malloc(size == 0 ? 1 : size);
 }
+void* operator new[](size_t size) { return operator new(size); }
 void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
 // GCC's mismatched-new-delete check misfires on replacement operators that
 // are themselves built on malloc and free.
@@ -37,6 +38,8 @@ void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return o
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
 using namespace duplication_tests;
