@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DesktopFixture.h"
+#include "hosts/sim/SimulatedDesktopDemo.h"
 #include "hosts/sim/SimulatedDesktopRandomScript.h"
 #include "hosts/sim/SimulatedDesktopShapes.h"
 
@@ -360,6 +361,29 @@ TEST(SimulatedDesktop, StreamingAlwaysHasAFreshFrame) {
     SimulatedOutputImage image;
     ASSERT_TRUE(fixture.desktop->ReadOutputImage(0, image));
     EXPECT_EQ(FrameMismatches(mirror, memory.width, memory.height, image, DXGI_MODE_ROTATION_IDENTITY), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SimulatedDesktop, TheDemoDesktopStreamsOnEveryOutput) {
+    auto host = platform::sim::SimulatedHost::InstallForTest();
+    platform::sim::InstallDemoDesktop(host);
+    const auto outputs = host->EnumerateOutputs();
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_EQ(outputs[1].rotation, DXGI_MODE_ROTATION_ROTATE90);
+    for (uint32_t i = 0; i < outputs.size(); ++i) {
+        std::unique_ptr<IHostDuplication> duplication;
+        ASSERT_EQ(host->OpenDuplication(i, host->LayoutGeneration(), duplication), S_OK);
+        FrameMemory memory(*duplication);
+        HostFrame frame;
+        for (int f = 0; f < 3; ++f) {
+            ASSERT_EQ(duplication->AcquireNextFrame(0, memory.Target(), frame), S_OK) << "output " << i;
+            duplication->ReleaseFrame();
+        }
+        EXPECT_FALSE(frame.moves.empty()) << "the window moves on output " << i;
+    }
 }
 
 }  // namespace
