@@ -91,6 +91,17 @@ TEST(Diagnostics, NameTheFileLineAndColumn) {
     }
 }
 
+TEST(Diagnostics, DeepNestingIsAnErrorNotACrash) {
+    for (const std::string& open : {std::string("("), std::string("-")}) {
+        std::string source = "float4 PS() : SV_Target { return ";
+        source += std::string(10000, open[0]) + "1";
+        if (open == "(") source += std::string(10000, ')');
+        source += "; }";
+        const auto result = shaderc::Compile(source, "test.hlsl", "ps_4_0", "PS");
+        EXPECT_NE(result.diagnostic.find("expression nested too deeply"), std::string::npos) << open;
+    }
+}
+
 // Thirteen samples alive at once need more temporaries than shader model 2.0
 // has; the same program is fine for feature level 10 and up.
 TEST(Diagnostics, Level9LimitsAreEnforced) {

@@ -264,7 +264,25 @@ private:
         return expr;
     }
 
-    std::unique_ptr<Expr> Expression() { return Additive(); }
+    // Nesting is bounded so that a hostile source cannot exhaust the stack
+    // of the recursive descent (or of the passes that walk the tree).
+    class Nesting {
+    public:
+        explicit Nesting(Parser& parser) : depth_(parser.depth_) {
+            if (++depth_ > kMaxNesting) Fail(parser.Peek(), "expression nested too deeply");
+        }
+        ~Nesting() { --depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        int& depth_;
+    };
+
+    std::unique_ptr<Expr> Expression() {
+        const Nesting nesting(*this);
+        return Additive();
+    }
 
     std::unique_ptr<Expr> Additive() {
         auto left = Multiplicative();
@@ -293,6 +311,7 @@ private:
     }
 
     std::unique_ptr<Expr> Unary() {
+        const Nesting nesting(*this);
         if (Peek().kind == TokenKind::Plus) {
             Take();
             return Unary();
@@ -379,8 +398,11 @@ private:
         return reference;
     }
 
+    static constexpr int kMaxNesting = 200;
+
     std::vector<Token> tokens_;
     size_t at_ = 0;
+    int depth_ = 0;
     TranslationUnit unit_;
 };
 
