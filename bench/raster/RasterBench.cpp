@@ -3,7 +3,9 @@
 // covering 1920 x 1080 at 1:1 in each rotation. Each reports MPixel/s of
 // target pixels and "vs_memcpy", the ratio of a memcpy of the same target
 // bytes (timed in the same run) to the draw: 1.0 means memcpy speed.
-// One core: the rasterizer runs on the calling thread.
+// The copies always run on the calling thread; for the stretch, "threads" is
+// the rasterizer's concurrency (1: the calling thread only). memcpy always
+// runs on one core.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -73,6 +75,7 @@ void RunDraws(benchmark::State& state, Rasterizer& rasterizer, const DrawCall& c
 }
 
 void BM_FullWindowStretch(benchmark::State& state) {
+    const uint32_t threads = static_cast<uint32_t>(state.range(0));
     Image surface(3840, 1080);
     Image window(1920, 1080);
     Vertices quad;
@@ -90,13 +93,14 @@ void BM_FullWindowStretch(benchmark::State& state) {
     call.target = window.AsTarget();
     call.pixel.singleSample = &stage;
     Rasterizer rasterizer;
+    rasterizer.SetConcurrency(threads);
     if (rasterizer.Draw(call).fastQuads != 1) {
         state.SkipWithError("the stretch did not take a fast path");
         return;
     }
     RunDraws(state, rasterizer, call, uint64_t{1920} * 1080);
 }
-BENCHMARK(BM_FullWindowStretch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullWindowStretch)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // Dirty rectangles tiling a 1920 x 1080 output (a 4 x 4 grid of 480 x 270),
 // with the engine's vertex arithmetic, drawn into a 1920 x 1080 surface.

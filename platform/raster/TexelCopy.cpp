@@ -18,13 +18,13 @@ struct TexelWalk {
 };
 
 struct CopyJob {
-    const DrawCall& call;
     const QuadPlan& plan;
     FastPathScratch& scratch;
     TexelWalk walk;
     uint8_t* origin;  // target pixel (dest.x0, dest.y0)
     ptrdiff_t pitch;  // of the target
     int32_t width;
+    int32_t height;
 };
 
 CopyJob MakeJob(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch) {
@@ -34,18 +34,15 @@ CopyJob MakeJob(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scr
         texture.data + static_cast<ptrdiff_t>(plan.texelY) * texturePitch + ptrdiff_t{plan.texelX} * 4,
         ptrdiff_t{plan.stepXU} * 4 + plan.stepXV * texturePitch, ptrdiff_t{plan.stepYU} * 4 + plan.stepYV * texturePitch};
     const ptrdiff_t pitch = static_cast<ptrdiff_t>(call.target.rowPitch);
-    return CopyJob{call,  plan, scratch, walk, call.target.data + plan.dest.y0 * pitch + ptrdiff_t{plan.dest.x0} * 4,
-                   pitch, plan.dest.x1 - plan.dest.x0};
+    return CopyJob{plan, scratch, walk, call.target.data + plan.dest.y0 * pitch + ptrdiff_t{plan.dest.x0} * 4,
+                   pitch, plan.dest.x1 - plan.dest.x0, plan.dest.y1 - plan.dest.y0};
 }
 
 // Any orientation, one target row at a time through the span and the blend.
-void BlendPart(void* context, uint32_t part, uint32_t parts) {
-    CopyJob& job = *static_cast<CopyJob*>(context);
-    int32_t first = 0, end = 0;
-    PartRows(job.plan.dest, part, parts, 1, first, end);
-    std::vector<uint8_t>& span = job.scratch.parts[part].span;
+void BlendCopy(const CopyJob& job) {
+    std::vector<uint8_t>& span = job.scratch.parts[0].span;
     span.resize(std::max<size_t>(span.size(), size_t(job.width) * 4));
-    for (int32_t b = first - job.plan.dest.y0; b < end - job.plan.dest.y0; ++b) {
+    for (int32_t b = 0; b < job.height; ++b) {
         const uint8_t* texel = job.walk.first + b * job.walk.perRow;
         for (int32_t a = 0; a < job.width; ++a, texel += job.walk.perColumn) {
             std::memcpy(span.data() + ptrdiff_t{a} * 4, texel, 4);
@@ -57,38 +54,35 @@ void BlendPart(void* context, uint32_t part, uint32_t parts) {
 // Reverses the order of four pixels.
 inline __m128i Reverse4(__m128i v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)); }
 
-void CopyRowsPart(void* context, uint32_t part, uint32_t parts) {
-    CopyJob& job = *static_cast<CopyJob*>(context);
-    int32_t first = 0, end = 0;
-    PartRows(job.plan.dest, part, parts, 1, first, end);
+void CopyRows(const CopyJob& job) {
     const int32_t width = job.width;
-    for (int32_t b = first - job.plan.dest.y0; b < end - job.plan.dest.y0; ++b) {
+    for (int32_t b = 0; b < job.height; ++b) {
         const uint8_t* texel = job.walk.first + b * job.walk.perRow;
         uint8_t* out = job.origin + b * job.pitch;
         if (job.plan.stepXU > 0) {
             std::memcpy(out, texel, static_cast<size_t>(width) * 4);
             continue;
         }
-        // Backwards: pixel x takes the texel x places to the left of the first.
-        int32_t x = 0;
-        for (; x + 16 <= width; x += 16) {
-            const uint8_t* from = texel - ptrdiff_t{x + 15} * 4;  // the lowest of the 16 texels
+        // Backwards: pixel x takes the texel x places to the left of the
+        // first. The texels are read upwards in memory (the target written
+        // downwards), which the prefetcher follows better than a falling read.
+        const uint8_t* lowest = texel - ptrdiff_t{width - 1} * 4;
+        int32_t x = width;  // target pixels [x, width) are still to do, from the right
+        int32_t read = 0;   // texels [0, read) of the row, counted from `lowest`
+        for (; x >= 16; x -= 16, read += 16) {
+            const uint8_t* from = lowest + ptrdiff_t{read} * 4;
             const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
             const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
             const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
             const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 48));
-            uint8_t* to = out + ptrdiff_t{x} * 4;
+            uint8_t* to = out + ptrdiff_t{x - 16} * 4;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to), Reverse4(v3));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), Reverse4(v2));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32), Reverse4(v1));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 48), Reverse4(v0));
         }
-        for (; x + 4 <= width; x += 4) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texel - ptrdiff_t{x + 3} * 4));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + ptrdiff_t{x} * 4), Reverse4(v));
-        }
-        for (; x < width; ++x) {
-            std::memcpy(out + ptrdiff_t{x} * 4, texel - ptrdiff_t{x} * 4, 4);
+        for (; x > 0; --x, ++read) {
+            std::memcpy(out + ptrdiff_t{x - 1} * 4, lowest + ptrdiff_t{read} * 4, 4);
         }
     }
 }
@@ -98,28 +92,40 @@ void CopyRowsPart(void* context, uint32_t part, uint32_t parts) {
 // four neighbouring texels of one texel row: one 16-byte load per target
 // column, transposed into four 16-byte target stores. Within a band of
 // target rows, a strip of a few target columns walks a few texel rows
-// sequentially, which the prefetcher follows; measured faster than square
-// tiles.
-void CopyColumnsPart(void* context, uint32_t part, uint32_t parts) {
-    CopyJob& job = *static_cast<CopyJob*>(context);
-    int32_t first = 0, end = 0;
-    PartRows(job.plan.dest, part, parts, 4, first, end);
+// sequentially; bands, strips and blocks are visited in the order that reads
+// the texture upwards in memory, which the prefetcher follows best (measured
+// faster than square tiles and than falling reads).
+void CopyColumns(const CopyJob& job) {
     const TexelWalk& walk = job.walk;
     const ptrdiff_t pitch = job.pitch;
     const int32_t width = job.width;
     const bool rowsForward = walk.perRow > 0;
+    const bool columnsForward = walk.perColumn > 0;
     constexpr int32_t kBandRows = 256;
     constexpr int32_t kStripColumns = 8;
+    const int32_t strips = width / kStripColumns;
+    const int32_t stripEnd = strips * kStripColumns;
     auto copyPixel = [&](int32_t a, int32_t b) {
         std::memcpy(job.origin + b * pitch + ptrdiff_t{a} * 4, walk.first + a * walk.perColumn + b * walk.perRow, 4);
     };
-    const int32_t partEnd = end - job.plan.dest.y0;
-    for (int32_t band = first - job.plan.dest.y0; band < partEnd; band += kBandRows) {
-        const int32_t bandEnd = std::min(partEnd, band + kBandRows);
+    auto copyRest = [&](int32_t band, int32_t bandEnd) {
+        for (int32_t a = stripEnd; a < width; ++a) {
+            for (int32_t b = band; b < bandEnd; ++b) {
+                copyPixel(a, b);
+            }
+        }
+    };
+    for (int32_t band = 0; band < job.height; band += kBandRows) {
+        const int32_t bandEnd = std::min(job.height, band + kBandRows);
         const int32_t blockEnd = band + (bandEnd - band) / 4 * 4;
-        int32_t a = 0;
-        for (; a + kStripColumns <= width; a += kStripColumns) {
-            for (int32_t b = band; b < blockEnd; b += 4) {
+        const int32_t blocks = (blockEnd - band) / 4;
+        if (!columnsForward) {
+            copyRest(band, bandEnd);  // the rightmost columns read the lowest texel rows
+        }
+        for (int32_t s = 0; s < strips; ++s) {
+            const int32_t a = (columnsForward ? s : strips - 1 - s) * kStripColumns;
+            for (int32_t n = 0; n < blocks; ++n) {
+                const int32_t b = rowsForward ? band + 4 * n : blockEnd - 4 - 4 * n;
                 // Lowest address of the four texels that rows b..b+3 read.
                 const ptrdiff_t lowest = rowsForward ? b * walk.perRow : (b + 3) * walk.perRow;
                 for (int32_t k = 0; k < kStripColumns; k += 4) {
@@ -152,28 +158,32 @@ void CopyColumnsPart(void* context, uint32_t part, uint32_t parts) {
                 }
             }
         }
-        for (; a < width; ++a) {
-            for (int32_t b = band; b < bandEnd; ++b) {
-                copyPixel(a, b);
-            }
+        if (columnsForward) {
+            copyRest(band, bandEnd);
         }
     }
 }
 
-void Draw(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch, WorkerPool::Task copy) {
-    CopyJob job = MakeJob(call, plan, scratch);
-    const WorkerPool::Task task = plan.output == OutputMode::SourceOver ? &BlendPart : copy;
-    scratch.workers.Run(task, &job, scratch.PartsFor(plan.dest));
-}
-
 }  // namespace
 
+// Copies stay on the calling thread: they are bound by memory, and waking
+// workers for each dirty rectangle measured slower than one core.
 void DrawTexelRows(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch) {
-    Draw(call, plan, scratch, &CopyRowsPart);
+    const CopyJob job = MakeJob(call, plan, scratch);
+    if (plan.output == OutputMode::SourceOver) {
+        BlendCopy(job);
+    } else {
+        CopyRows(job);
+    }
 }
 
 void DrawTexelColumns(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch) {
-    Draw(call, plan, scratch, &CopyColumnsPart);
+    const CopyJob job = MakeJob(call, plan, scratch);
+    if (plan.output == OutputMode::SourceOver) {
+        BlendCopy(job);
+    } else {
+        CopyColumns(job);
+    }
 }
 
 }  // namespace platform::raster

@@ -1,5 +1,5 @@
-// Large quads are split across worker threads; the result must be the same
-// bytes as on one thread, whichever fast path draws them.
+// Large scaled quads are split across worker threads; the result must be the
+// same bytes as on one thread.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -19,12 +19,10 @@ struct BigCase {
 
 TEST(ParallelDraw, SplitQuadsGiveTheSameBytesAsOneThread) {
     const BigCase cases[] = {
-        {"stretch", 640, 300, 411, 257, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}, false},
-        {"stretch blended", 100, 90, 410, 300, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}, true},
-        {"copy", 333, 250, 333, 250, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}, false},
-        {"copy rotated 180", 333, 250, 333, 250, {{1, 0}, {1, 1}, {0, 0}, {0, 1}}, false},
-        {"copy rotated 90", 250, 333, 333, 250, {{1, 1}, {0, 1}, {1, 0}, {0, 0}}, false},
-        {"copy rotated 270 blended", 250, 333, 333, 250, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, true},
+        {"stretch down", 640, 300, 411, 257, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}, false},
+        {"stretch up, blended", 100, 90, 410, 300, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}, true},
+        {"wide and few rows", 2000, 40, 1900, 35, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}, false},
+        {"2:1 across, 1:1 down", 1200, 120, 600, 120, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}, false},
     };
     std::mt19937 rng(99);
     for (const BigCase& c : cases) {
