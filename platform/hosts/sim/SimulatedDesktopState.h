@@ -1,7 +1,7 @@
 // The simulated desktop's shared state: the outputs with their images, the
 // pointer, and what every open duplication has not yet been told. Shared by
 // SimulatedDesktop (the scripting side) and SimulatedDuplication (the
-// acquiring side); every member is guarded by `mutex`.
+// acquiring side); every member but `host` is guarded by `mutex`.
 #pragma once
 
 #include <chrono>
@@ -64,8 +64,9 @@ public:
     HRESULT duplicationFailure = S_OK;
     uint32_t duplicationFailures = 0;
 
-    // Set when installed; the host owns the desktop's provider, so only a
-    // weak reference leads back to it.
+    // Set once by SimulatedDesktop::Install, before any duplication opens,
+    // and only read afterwards (also without `mutex`). The host owns the
+    // desktop's provider, so only a weak reference leads back to it.
     std::weak_ptr<IHost> host;
 
     // Host clock counter (never 0, which frame information reads as "none").
