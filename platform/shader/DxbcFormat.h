@@ -59,9 +59,8 @@ constexpr uint32_t kSrvDimensionTexture2D = 4;
 constexpr uint32_t kTextureComponentsFour = 0xC;  // D3D_SIF_TEXTURE_COMPONENTS
 constexpr uint32_t kSingleSampleCount = 0xFFFFFFFF;
 
-// Compile flags recorded in RDEF (D3DCOMPILE_* values).
-constexpr uint32_t kCompileDebug = 1u << 0;
-constexpr uint32_t kCompileSkipOptimization = 1u << 2;
+// Compile flag recorded in RDEF (a D3DCOMPILE_* value): this toolchain never
+// makes preshaders.
 constexpr uint32_t kCompileNoPreshader = 1u << 8;
 
 // STAT is a block of 29 counters; the ones this toolchain fills:
@@ -104,12 +103,9 @@ enum Opcode : uint32_t {
     kOpDclSampler = 90,
     kOpDclInput = 95,
     kOpDclInputSgv = 96,
-    kOpDclInputSiv = 97,
     kOpDclInputPs = 98,
-    kOpDclInputPsSgv = 99,
     kOpDclInputPsSiv = 100,
     kOpDclOutput = 101,
-    kOpDclOutputSgv = 102,
     kOpDclOutputSiv = 103,
     kOpDclTemps = 104,
     kOpDclGlobalFlags = 106,
