@@ -33,9 +33,16 @@ bool NearInteger(double value, double target) { return std::fabs(value - target)
 
 int32_t UnitStep(double slope, bool& ok) {
     const double r = std::nearbyint(slope);
-    ok = ok && (r == -1.0 || r == 0.0 || r == 1.0);
+    if (r != -1.0 && r != 0.0 && r != 1.0) {
+        ok = false;
+        return 0;
+    }
     return static_cast<int32_t>(r);
 }
+
+// Texel indices beyond this cannot lie inside any texture; it also keeps the
+// conversions to integers defined for absurd coordinates.
+constexpr double kTexelIndexLimit = 1 << 30;
 
 }  // namespace
 
@@ -183,9 +190,9 @@ QuadPlan AnalyseQuad(const DrawCall& call, uint32_t firstVertex, OutputMode mode
     if (rows || columns) {
         const double firstU = texelU(plan.dest.x0 + 0.5, plan.dest.y0 + 0.5) - 0.5;
         const double firstV = texelV(plan.dest.x0 + 0.5, plan.dest.y0 + 0.5) - 0.5;
-        const int64_t tx = static_cast<int64_t>(std::nearbyint(firstU));
-        const int64_t ty = static_cast<int64_t>(std::nearbyint(firstV));
-        bool aligned = true;
+        bool aligned = std::fabs(firstU) < kTexelIndexLimit && std::fabs(firstV) < kTexelIndexLimit;
+        const int64_t tx = aligned ? static_cast<int64_t>(std::nearbyint(firstU)) : 0;
+        const int64_t ty = aligned ? static_cast<int64_t>(std::nearbyint(firstV)) : 0;
         for (int corner = 0; corner < 4 && aligned; ++corner) {
             const int64_t a = (corner & 1) ? plan.dest.x1 - 1 - plan.dest.x0 : 0;
             const int64_t b = (corner & 2) ? plan.dest.y1 - 1 - plan.dest.y0 : 0;

@@ -51,6 +51,10 @@ TEST(QuadAnalysis, KindsOfTheEngineQuadsAndTheirNearMisses) {
         {"behind the eye", 8, 8, 8, 8, -1, 1, 1, -1, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}, -1, QuadKind::General},
         {"one-texel-wide texture stretched", 1, 8, 8, 8, -1, 1, 1, -1, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}, 1,
          QuadKind::General},
+        {"absurd texture coordinates", 8, 8, 8, 8, -1, 1, 1, -1, {{1e30f, 1}, {1e30f, 0}, {1e30f, 1}, {1e30f, 0}}, 1,
+         QuadKind::General},
+        {"absurd texture scale", 8, 8, 8, 8, -1, 1, 1, -1, {{0, 1e30f}, {0, 0}, {1e30f, 1e30f}, {1e30f, 0}}, 1,
+         QuadKind::ScaledBilinear},
     };
     for (const QuadCase& c : cases) {
         Image texture(c.textureW, c.textureH);
@@ -73,6 +77,9 @@ TEST(QuadAnalysis, KindsOfTheEngineQuadsAndTheirNearMisses) {
         ASSERT_TRUE(AnalyseDrawState(call, mode)) << c.name;
         const QuadPlan plan = AnalyseQuad(call, 0, mode);
         EXPECT_EQ(plan.kind, c.expected) << c.name << ": got " << KindName(plan.kind);
+        // Whatever the kind, drawing it stays inside the buffers.
+        Rasterizer rasterizer;
+        EXPECT_EQ(rasterizer.Draw(call).status, DrawStatus::Drawn) << c.name;
     }
 }
 
