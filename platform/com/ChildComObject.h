@@ -98,8 +98,6 @@ public:
     T* Get() const { return object_; }
     T* operator->() const { return object_; }
     explicit operator bool() const { return object_ != nullptr; }
-    void Reset() { InternalRef().Swap(*this); }
-    void Swap(InternalRef& other) noexcept { std::swap(object_, other.object_); }
 
 private:
     T* object_ = nullptr;

@@ -32,10 +32,6 @@ public:
         return left;
     }
 
-    // Counted references right now; a swap chain uses it to see whether a
-    // back buffer is still referenced elsewhere.
-    ULONG ReferenceCount() const { return refs_.load(std::memory_order_acquire); }
-
 protected:
     ComObject() = default;
     virtual ~ComObject() = default;

@@ -69,7 +69,6 @@ public:
     const std::atomic<HRESULT>& RemovedState() const { return removedReason_; }
     // Loses the device for good with `reason`; the first reason sticks.
     void Remove(HRESULT reason);
-    ImmediateContext& Context() const { return *context_; }
 
 private:
     Device(Microsoft::WRL::ComPtr<IDXGIAdapter> adapter, D3D_FEATURE_LEVEL featureLevel);

@@ -48,11 +48,10 @@ public:
     HRESULT STDMETHODCALLTYPE Unmap() override;
 
     TextureSurface& Surface() const { return *surface_; }
-    const std::shared_ptr<TextureSurface>& SharedSurface() const { return surface_; }
 
     // The mapping shared by ID3D11DeviceContext::Map and IDXGISurface::Map:
-    // E_INVALIDARG when the usage and CPU access do not allow `read`/`write`,
-    // DXGI_ERROR_INVALID_CALL when already mapped.
+    // E_INVALIDARG when the usage and CPU access do not allow `type`,
+    // DXGI_ERROR_INVALID_CALL when already mapped. EndMap: false when not mapped.
     HRESULT BeginMap(D3D11_MAP type);
     bool EndMap();
 
