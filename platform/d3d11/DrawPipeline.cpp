@@ -54,6 +54,25 @@ uint32_t ComponentsOf(uint8_t mask, uint32_t components[4]) {
     return count;
 }
 
+// How many vertices from `startVertex` on can differ from each other. Past
+// the end of every per-vertex buffer all inputs read as zero, so the vertices
+// there are all the same and every triangle among them (or with two of them)
+// has no area: a huge vertex count is cut to this many, rounded up to whole
+// triangles, instead of being shaded one by one.
+uint64_t DistinctVertices(const PipelineState& state, UINT startVertex) {
+    uint64_t distinct = 0;
+    for (const LayoutElement& element : state.inputLayout->Elements()) {
+        const VertexBufferBinding& binding = state.vertexBuffers[element.inputSlot];
+        if (element.perInstance || !binding.buffer || binding.stride == 0) continue;
+        const uint64_t first = uint64_t{binding.offset} + element.byteOffset + element.bytes;
+        const uint64_t size = binding.buffer->Desc().ByteWidth;
+        if (first > size) continue;
+        const uint64_t inside = (size - first) / binding.stride + 1;
+        if (inside > startVertex) distinct = std::max(distinct, inside - startVertex);
+    }
+    return (distinct + 2) / 3 * 3;
+}
+
 }  // namespace
 
 bool DrawPipeline::LinkStages(const VertexShader& vertexShader, const PixelShader& pixelShader) {
@@ -170,6 +189,8 @@ raster::DrawReport DrawPipeline::Draw(const PipelineState& state, UINT vertexCou
         !state.vertexShader || !state.pixelShader || targetView == nullptr || state.viewportCount == 0) {
         return nothing;
     }
+    vertexCount = static_cast<UINT>(std::min<uint64_t>(vertexCount, DistinctVertices(state, startVertex)));
+    if (vertexCount == 0) return nothing;
     const D3D11_VIEWPORT& viewport = state.viewports[0];
     if (!(viewport.Width > 0.0f) || !(viewport.Height > 0.0f)) return nothing;
     if (!LinkStages(*state.vertexShader.Get(), *state.pixelShader.Get())) return nothing;

@@ -131,6 +131,18 @@ TEST_F(DrawTest, IncompleteOrMismatchedPipelineDrawsNothing) {
     }
 }
 
+TEST_F(DrawTest, VertexCountBeyondTheBuffersDrawsWhatTheyHold) {
+    const Pixels source = Pattern(8, 8);
+    const ComPtr<ID3D11Texture2D> texture = MakeTexture(source);
+    const ComPtr<ID3D11Texture2D> target = MakeTexture(TextureDesc(8, 8, D3D11_BIND_RENDER_TARGET));
+    BindQuadPipeline(texture.Get(), target.Get());
+    DrawVertices(Quad(-1, 1, 1, -1));
+    // Vertices past the buffer read as zero and make triangles without area.
+    context_->Draw(0xFFFFFFF0u, 0);
+    EXPECT_EQ(Context().LastDrawReport().status, platform::raster::DrawStatus::Drawn);
+    EXPECT_EQ(ReadBack(target.Get()).values, source.values);
+}
+
 TEST_F(DrawTest, UnboundTextureSamplesAsTransparentBlack) {
     const ComPtr<ID3D11Texture2D> texture = MakeTexture(Pattern(4, 4));
     const ComPtr<ID3D11Texture2D> target = MakeTexture(TextureDesc(4, 4, D3D11_BIND_RENDER_TARGET));
