@@ -146,42 +146,63 @@ void X11WindowPresenter::MakeReady(Buffer& buffer) {
     }
 }
 
-X11WindowPresenter::Area X11WindowPresenter::ChangedArea(Buffer& buffer) {
-    if (lastShown_ < 0) return Area{0, 0, width_, height_};
+void X11WindowPresenter::FindChanges(Buffer& buffer) {
+    changed_.clear();
+    if (lastShown_ < 0) {
+        changed_.push_back(xcb_rectangle_t{0, 0, static_cast<uint16_t>(width_), static_cast<uint16_t>(height_)});
+        return;
+    }
     const size_t rowBytes = size_t{width_} * 4;
     const uint8_t* shown = buffers_[lastShown_].Data();
     const uint8_t* fresh = buffer.Data();
-    auto rowDiffers = [&](uint32_t y) { return std::memcmp(shown + y * rowBytes, fresh + y * rowBytes, rowBytes) != 0; };
-    uint32_t top = 0;
-    while (top < height_ && !rowDiffers(top)) ++top;
-    if (top == height_) return Area{0, 0, 0, 0};
-    uint32_t bottom = height_;
-    while (bottom > top && !rowDiffers(bottom - 1)) --bottom;
-    uint32_t left = width_;
-    uint32_t right = 0;
-    for (uint32_t y = top; y < bottom; ++y) {
-        const uint8_t* a = shown + y * rowBytes;
-        const uint8_t* b = fresh + y * rowBytes;
-        uint32_t x = 0;
-        while (x < left && std::memcmp(a + size_t{x} * 4, b + size_t{x} * 4, 4) == 0) ++x;
-        left = std::min(left, x);
-        uint32_t end = width_;
-        while (end > right && std::memcmp(a + size_t{end - 1} * 4, b + size_t{end - 1} * 4, 4) == 0) --end;
-        right = std::max(right, end);
+    auto pixelDiffers = [&](uint32_t x, uint32_t y) {
+        const size_t at = size_t{y} * rowBytes + size_t{x} * 4;
+        return std::memcmp(shown + at, fresh + at, 4) != 0;
+    };
+    uint32_t y = 0;
+    while (y < height_) {
+        if (std::memcmp(shown + y * rowBytes, fresh + y * rowBytes, rowBytes) == 0) {
+            ++y;
+            continue;
+        }
+        // A band: the run of changed rows from here, with the columns they change.
+        const uint32_t top = y;
+        uint32_t left = width_;
+        uint32_t right = 0;
+        while (y < height_ && std::memcmp(shown + y * rowBytes, fresh + y * rowBytes, rowBytes) != 0) {
+            uint32_t x = 0;
+            while (x < left && !pixelDiffers(x, y)) ++x;
+            left = x;
+            uint32_t end = width_;
+            while (end > right && !pixelDiffers(end - 1, y)) --end;
+            right = end;
+            ++y;
+        }
+        changed_.push_back(xcb_rectangle_t{static_cast<int16_t>(left), static_cast<int16_t>(top),
+                                           static_cast<uint16_t>(right - left), static_cast<uint16_t>(y - top)});
     }
-    return Area{left, top, std::max(right, left), bottom};
+    // Many bands cost more requests than they save pixels.
+    constexpr size_t kMaxBands = 32;
+    if (changed_.size() > kMaxBands) {
+        const int16_t top = changed_.front().y;
+        const int bottom = changed_.back().y + changed_.back().height;
+        int16_t left = static_cast<int16_t>(width_);
+        int right = 0;
+        for (const xcb_rectangle_t& band : changed_) {
+            left = std::min(left, band.x);
+            right = std::max(right, band.x + band.width);
+        }
+        changed_.assign(1, xcb_rectangle_t{left, top, static_cast<uint16_t>(right - left), static_cast<uint16_t>(bottom - top)});
+    }
 }
 
-void X11WindowPresenter::Upload(Buffer& buffer, xcb_drawable_t drawable, const Area& area) {
+void X11WindowPresenter::Upload(Buffer& buffer, xcb_drawable_t drawable, const xcb_rectangle_t& area) {
     xcb_connection_t* c = connection_->Get();
     const uint8_t depth = connection_->Screen().root_depth;
-    const auto w = static_cast<uint16_t>(area.right - area.left);
-    const auto h = static_cast<uint16_t>(area.bottom - area.top);
     if (buffer.segment) {
         xcb_shm_put_image(c, drawable, gc_, static_cast<uint16_t>(width_), static_cast<uint16_t>(height_),
-                          static_cast<uint16_t>(area.left), static_cast<uint16_t>(area.top), w, h,
-                          static_cast<int16_t>(area.left), static_cast<int16_t>(area.top), depth,
-                          XCB_IMAGE_FORMAT_Z_PIXMAP, 0, buffer.segment->Id(), 0);
+                          static_cast<uint16_t>(area.x), static_cast<uint16_t>(area.y), area.width, area.height,
+                          area.x, area.y, depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, buffer.segment->Id(), 0);
         return;
     }
     // Plain images travel inside requests, in strips of whole rows the
@@ -189,26 +210,25 @@ void X11WindowPresenter::Upload(Buffer& buffer, xcb_drawable_t drawable, const A
     const size_t maxBytes = size_t{xcb_get_maximum_request_length(c)} * 4 - 64;
     const uint32_t rowBytes = width_ * 4;
     const uint32_t rowsPerStrip = std::max<uint32_t>(1, static_cast<uint32_t>(maxBytes / rowBytes));
-    for (uint32_t y = area.top; y < area.bottom; y += rowsPerStrip) {
-        const uint32_t rows = std::min(rowsPerStrip, area.bottom - y);
+    const uint32_t bottom = uint32_t(area.y) + area.height;
+    for (uint32_t y = uint32_t(area.y); y < bottom; y += rowsPerStrip) {
+        const uint32_t rows = std::min(rowsPerStrip, bottom - y);
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc_, static_cast<uint16_t>(width_),
                       static_cast<uint16_t>(rows), 0, static_cast<int16_t>(y), 0, depth, rows * rowBytes,
                       buffer.memory.data() + size_t{y} * rowBytes);
     }
 }
 
-void X11WindowPresenter::Show(Buffer& buffer, const Area& area) {
+void X11WindowPresenter::Show(Buffer& buffer) {
     xcb_connection_t* c = connection_->Get();
+    const xcb_rectangle_t whole{0, 0, static_cast<uint16_t>(width_), static_cast<uint16_t>(height_)};
     if (special_ != nullptr) {
         // A pixmap not on the segment is brought up to date as a whole: it
         // may hold an image older than the one on screen.
-        if (!buffer.pixmapOnSegment) Upload(buffer, buffer.pixmap, Area{0, 0, width_, height_});
+        if (!buffer.pixmapOnSegment) Upload(buffer, buffer.pixmap, whole);
         uint32_t update = XCB_NONE;
         if (updateRegion_ != XCB_NONE) {
-            const xcb_rectangle_t changed{static_cast<int16_t>(area.left), static_cast<int16_t>(area.top),
-                                          static_cast<uint16_t>(area.right - area.left),
-                                          static_cast<uint16_t>(area.bottom - area.top)};
-            xcb_xfixes_set_region(c, updateRegion_, 1, &changed);
+            xcb_xfixes_set_region(c, updateRegion_, static_cast<uint32_t>(changed_.size()), changed_.data());
             update = updateRegion_;
         }
         presentedSerial_ = ++serial_;
@@ -217,10 +237,11 @@ void X11WindowPresenter::Show(Buffer& buffer, const Area& area) {
         buffer.busy = true;
         presentPending_ = true;
     } else {
-        Upload(buffer, window_, area);
+        for (const xcb_rectangle_t& area : changed_) Upload(buffer, window_, area);
         buffer.needsSync = buffer.segment != nullptr;
     }
     xcb_flush(c);
+    pacePoint_ = std::chrono::steady_clock::now();
 }
 
 void X11WindowPresenter::Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height,
@@ -233,12 +254,12 @@ void X11WindowPresenter::Present(const uint8_t* pixels, uint32_t pitch, uint32_t
     Buffer& buffer = buffers_[next];
     MakeReady(buffer);
     ScaleImage(pixels, pitch, width, height, buffer.Data(), width_ * 4, width_, height_, scaleColumns_);
-    const Area changed = ChangedArea(buffer);
-    if (changed.right <= changed.left || changed.bottom <= changed.top) {
+    FindChanges(buffer);
+    if (changed_.empty()) {
         ++skipped_;
         return;
     }
-    Show(buffer, changed);
+    Show(buffer);
     lastShown_ = next;
     ++shown_;
 }
@@ -251,15 +272,38 @@ void X11WindowPresenter::Repaint() {
         xcb_copy_area(connection_->Get(), buffer.pixmap, window_, gc_, 0, 0, 0, 0, static_cast<uint16_t>(width_),
                       static_cast<uint16_t>(height_));
     } else {
-        Upload(buffer, window_, Area{0, 0, width_, height_});
+        Upload(buffer, window_, xcb_rectangle_t{0, 0, static_cast<uint16_t>(width_), static_cast<uint16_t>(height_)});
         buffer.needsSync = buffer.segment != nullptr;
     }
     xcb_flush(connection_->Get());
 }
 
+namespace {
+
+void SleepUntil(std::chrono::steady_clock::time_point until) {
+    // steady_clock is CLOCK_MONOTONIC.
+    const auto since = until.time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    const timespec at{static_cast<time_t>(seconds.count()),
+                      static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count())};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
+}
+
+}  // namespace
+
 void X11WindowPresenter::WaitForVerticalBlank() {
     std::lock_guard lock(mutex_);
     const auto period = std::chrono::nanoseconds(1'000'000'000LL / refreshHz_);
+    if (!syncToBlank_) {
+        // Nothing scans out, so there is no phase to keep; only the rate. A
+        // little slack below the period lets presents move up to the desktop
+        // changes that drive them instead of lagging them by a fixed delay.
+        const auto until = pacePoint_ + period * 3 / 4;
+        if (std::chrono::steady_clock::now() < until) SleepUntil(until);
+        pacePoint_ = std::chrono::steady_clock::now();
+        return;
+    }
     if (special_ != nullptr && !connection_->Broken()) {
         DrainEvents();
         bool waited = false;
@@ -279,13 +323,8 @@ void X11WindowPresenter::WaitForVerticalBlank() {
     }
     // No counter from the server: sleep to the next tick of a timer that
     // runs at the refresh rate.
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const int64_t nowNs = int64_t{now.tv_sec} * 1'000'000'000LL + now.tv_nsec;
-    const int64_t next = (nowNs / period.count() + 1) * period.count();
-    const timespec until{static_cast<time_t>(next / 1'000'000'000LL), static_cast<long>(next % 1'000'000'000LL)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    SleepUntil(std::chrono::steady_clock::time_point((now / period + 1) * period));
 }
 
 }  // namespace platform::x11

@@ -37,7 +37,9 @@ public:
     // presented last has reached the screen (Present puts it there at a
     // vertical blank), or at the next vertical blank when nothing is on its
     // way and the previous wait ended less than a refresh period ago. So a
-    // change on an idle desktop goes out at the very next blank.
+    // change on an idle desktop goes out at the very next blank. Without a
+    // real refresh it returns three quarters of a period after the last
+    // present or wait.
     void WaitForVerticalBlank();
     // Shows the last image again (its area was exposed).
     void Repaint();
@@ -62,14 +64,12 @@ private:
     void ResizeBuffers(uint32_t width, uint32_t height);
     void ReleaseBuffers();
     void MakeReady(Buffer& buffer);
-    // Rows [top, bottom) and columns [left, right) of the part that changed.
-    struct Area {
-        uint32_t left, top, right, bottom;
-    };
-    // The part of `buffer` that differs from the image on screen; empty when nothing does.
-    Area ChangedArea(Buffer& buffer);
-    void Upload(Buffer& buffer, xcb_drawable_t drawable, const Area& area);
-    void Show(Buffer& buffer, const Area& area);
+    // Fills changed_ with the parts of `buffer` that differ from the image
+    // on screen: one rectangle per band of changed rows, so that changes far
+    // apart (as the nested copies of a mirror are) do not join into one.
+    void FindChanges(Buffer& buffer);
+    void Upload(Buffer& buffer, xcb_drawable_t drawable, const xcb_rectangle_t& area);
+    void Show(Buffer& buffer);
     void DrainEvents();
     // Polls until `done` holds or the deadline passes.
     template <typename Done>
@@ -95,7 +95,9 @@ private:
     uint32_t presentedSerial_ = 0;  // the last image handed to Present
     bool presentPending_ = false;   // ... and not on screen yet
     std::chrono::steady_clock::time_point lastWaitEnd_{};
+    std::chrono::steady_clock::time_point pacePoint_{};  // last present or wait, without a real refresh
     std::vector<uint32_t> scaleColumns_;
+    std::vector<xcb_rectangle_t> changed_;
     std::atomic<uint64_t> shown_{0};
     std::atomic<uint64_t> skipped_{0};
 };
