@@ -56,6 +56,17 @@ bool AllConstant(const Value& value) {
 
 uint8_t MaskOf(int lanes) { return uint8_t((1u << lanes) - 1); }
 
+// The lanes of source `i` that an instruction actually uses.
+uint8_t LanesRead(const Instruction& instruction, uint8_t i) {
+    switch (instruction.opcode) {
+    case kOpDp2: return 0x3;
+    case kOpDp3: return 0x7;
+    case kOpDp4: return 0xF;
+    case kOpSample: return i == 0 ? 0x3 : 0;
+    default: return instruction.destination.writeMask;
+    }
+}
+
 class Generator {
 public:
     Generator(const TranslationUnit& unit, const EntryInterface& entry, const Profile& profile)
@@ -80,7 +91,6 @@ private:
     Operand Materialize(const Value& value, SourceLocation where);
     Value Emit(Opcode opcode, std::initializer_list<Operand> sources, int width, bool saturate = false);
     uint32_t NewTemp() { return temps_++; }
-    void NoteRead(const Operand& operand, uint8_t lanes);
 
     // Assignment through an lvalue chain: the flattened positions it names.
     std::vector<int> Positions(const Expr& target, const Variable*& variable) const;
@@ -97,7 +107,7 @@ private:
     std::map<const GlobalResource*, uint32_t> slots_;  // final slots, after dead code is gone
     std::vector<Instruction> code_;
     uint32_t temps_ = 0;
-    std::vector<uint8_t> inputLanesRead_;
+    uint32_t inputRegisters_ = 0;
     // Values already gathered into a temporary. Every register is written
     // once before it is read, so a gathered value never goes stale.
     std::vector<std::pair<Value, uint32_t>> gathered_;
@@ -156,7 +166,7 @@ void Generator::BindParameters() {
         }
         values_[parameter.get()] = std::move(value);
     }
-    inputLanesRead_.assign(reg, 0);
+    inputRegisters_ = reg;
 }
 
 Value Generator::Broadcast(Value value, int width) {
@@ -176,13 +186,6 @@ Value Generator::Negate(Value value) {
 Value Generator::Convert(Value value, const Type& from, const Type& to) const {
     if (to.kind == TypeKind::Float && from.kind == TypeKind::Float) return Broadcast(std::move(value), to.components);
     return value;  // structs of the same layout share the flattened form
-}
-
-void Generator::NoteRead(const Operand& operand, uint8_t lanes) {
-    if (operand.file != RegisterFile::Input) return;
-    for (int c = 0; c < 4; ++c) {
-        if (lanes >> c & 1) inputLanesRead_[operand.index] |= uint8_t(1u << operand.swizzle[c]);
-    }
 }
 
 // One move per source register (or one for all constants) into the lanes of
@@ -210,7 +213,6 @@ void Generator::EmitMoves(const Value& value, RegisterFile file, uint32_t index)
             source.immediate[c] = value[c].constant;
         }
         if (constant) source.swizzle = {0, 1, 2, 3};
-        NoteRead(source, move.destination.writeMask);
         code_.push_back(move);
     }
 }
@@ -234,7 +236,6 @@ Operand Generator::Materialize(const Value& value, SourceLocation where) {
         operand.index = value[0].index;
         operand.modifier = value[0].negate ? kModifierNeg : kModifierNone;
         for (int c = 0; c < 4; ++c) operand.swizzle[c] = value[size_t(c) < value.size() ? c : 0].lane;
-        NoteRead(operand, MaskOf(int(value.size())));
         return operand;
     }
     // Gather the pieces into one temporary, once per distinct value.
@@ -558,8 +559,21 @@ void Generator::Finish(CompiledShader& shader) {
     program.instructions = code_;
     program.instructions.push_back(Instruction{});  // ret
 
+    // Inputs are declared, and marked read in the signature, by what the
+    // final code reads.
+    std::vector<uint8_t> lanesRead(inputRegisters_, 0);
+    for (const Instruction& instruction : code_) {
+        for (uint8_t i = 0; i < instruction.sourceCount; ++i) {
+            const Operand& source = instruction.sources[i];
+            if (source.file != RegisterFile::Input) continue;
+            const uint8_t lanes = LanesRead(instruction, i);
+            for (int c = 0; c < 4; ++c) {
+                if (lanes >> c & 1) lanesRead[source.index] |= uint8_t(1u << source.swizzle[c]);
+            }
+        }
+    }
     for (const InterfaceElement& element : entry_.inputs) {
-        const uint8_t read = inputLanesRead_[element.registerIndex];
+        const uint8_t read = lanesRead[element.registerIndex];
         const bool position = element.systemValue == kSystemValuePosition;
         shader.inputs.push_back({element.semanticName, element.semanticIndex, element.systemValue,
                                  kComponentTypeFloat32, element.registerIndex, MaskOf(element.components), read});
