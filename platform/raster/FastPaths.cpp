@@ -37,14 +37,11 @@ uint32_t FastPathScratch::PartsFor(const PixelRect& dest) const {
     return std::min({workers.Concurrency(), kMaxParts, static_cast<uint32_t>(dest.y1 - dest.y0)});
 }
 
-void PartRows(const PixelRect& dest, uint32_t part, uint32_t parts, int32_t align, int32_t& first, int32_t& end) {
+void PartRows(const PixelRect& dest, uint32_t part, uint32_t parts, int32_t& first, int32_t& end) {
     const int64_t rows = dest.y1 - dest.y0;
-    const int64_t blocks = (rows + align - 1) / align;
-    first = dest.y0 + static_cast<int32_t>(std::min<int64_t>(rows, blocks * part / parts * align));
-    end = dest.y0 + static_cast<int32_t>(std::min<int64_t>(rows, blocks * (part + 1) / parts * align));
+    first = dest.y0 + static_cast<int32_t>(rows * part / parts);
+    end = dest.y0 + static_cast<int32_t>(rows * (part + 1) / parts);
 }
-
-std::span<const FastPathEntry> FastPathTable() { return kFastPaths; }
 
 const FastPathEntry* FindFastPath(QuadKind kind) {
     for (const FastPathEntry& entry : kFastPaths) {

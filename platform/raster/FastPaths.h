@@ -1,10 +1,9 @@
-// The fast paths, listed as data: each entry names the quad kind it draws and
-// what that covers. The rasterizer looks the analysed kind up here before it
-// falls back to the reference path.
+// The fast paths, listed as data (the table in FastPaths.cpp): each entry
+// names the quad kind it draws and what that covers. The rasterizer looks the
+// analysed kind up here before it falls back to the reference path.
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "raster/QuadAnalysis.h"
@@ -35,10 +34,9 @@ struct FastPathScratch {
     uint32_t PartsFor(const PixelRect& dest) const;
 };
 
-// Rows [first, end) of `dest` for one part; part boundaries fall on
-// multiples of `align` rows from dest.y0.
-void PartRows(const PixelRect& dest, uint32_t part, uint32_t parts, int32_t align, int32_t& first,
-              int32_t& end);
+// Rows [first, end) of `dest` for one part: the rows split as evenly as
+// possible, in order.
+void PartRows(const PixelRect& dest, uint32_t part, uint32_t parts, int32_t& first, int32_t& end);
 
 using FastPathRoutine = void (*)(const DrawCall& call, const QuadPlan& plan,
                                  FastPathScratch& scratch);
@@ -48,8 +46,6 @@ struct FastPathEntry {
     const char* handles;
     FastPathRoutine draw;
 };
-
-std::span<const FastPathEntry> FastPathTable();
 
 // The entry for `kind`, or null (QuadKind::General has none).
 const FastPathEntry* FindFastPath(QuadKind kind);

@@ -149,7 +149,7 @@ void ScaleRowsPart(void* context, uint32_t part, uint32_t parts) {
     const QuadPlan& plan = job.plan;
     const bool blend = plan.output == OutputMode::SourceOver;
     int32_t first = 0, end = 0;
-    PartRows(plan.dest, part, parts, 1, first, end);
+    PartRows(plan.dest, part, parts, first, end);
     for (int32_t y = first; y < end; ++y) {
         TapPair taps = TapsAt(plan.vScale * (y + 0.5) + plan.vOffset, texture.height);
         if (taps.weight == 256) {

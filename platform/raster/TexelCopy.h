@@ -12,7 +12,7 @@ namespace platform::raster {
 void DrawTexelRows(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch);
 
 // QuadKind::TexelColumns: target rows read texel columns (the 90- and
-// 270-degree turns); a blocked 4 x 4 transpose keeps both sides in cache.
+// 270-degree turns), by 4 x 4 transposes.
 void DrawTexelColumns(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch);
 
 }  // namespace platform::raster
