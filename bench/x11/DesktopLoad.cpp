@@ -1,11 +1,13 @@
 // Desktop load for the viewer comparison, and the probe that measures it.
-//   x11_desktop_load --display :N --mode idle|area|full --seconds S
+//   x11_desktop_load --display :N --mode idle|area|full|place --seconds S
 //                    [--viewer WxH] [--desktop WxH]
 // area: a 128x128 square at (64, 64) repainted in a new colour at 30 Hz;
 // full: the whole root repainted in a new colour at 60 Hz. With --viewer the
 // probe finds the one mapped top-level window of that size and watches, in
 // it, the spot that mirrors the changed area: for every change, the time
-// until the viewer shows its colour. Prints one line:
+// until the viewer shows its colour. place: moves that window to the
+// bottom-right quarter of the desktop (for viewers that cannot be told
+// where to open) and ends. Otherwise prints one line:
 //   changes <n> shown <m> fps <f> latency_median_ms <a> latency_p95_ms <b>
 #include <poll.h>
 
@@ -103,6 +105,14 @@ int main(int argc, char** argv) {
     const uint32_t noExposures = 0;
     xcb_create_gc(c, gc, root, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
 
+    if (options.mode == "place") {
+        const xcb_window_t viewer = FindViewer(c, root, options.viewerWidth, options.viewerHeight);
+        const uint32_t at[] = {options.desktopWidth / 2, options.desktopHeight / 2};
+        if (viewer != XCB_NONE) xcb_configure_window(c, viewer, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        xcb_disconnect(c);
+        return viewer != XCB_NONE ? 0 : 1;
+    }
     const bool full = options.mode == "full";
     const bool area = options.mode == "area";
     const auto period = std::chrono::microseconds(full ? 16'667 : 33'333);
