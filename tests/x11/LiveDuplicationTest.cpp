@@ -1,6 +1,7 @@
 // Duplicating outputs of a live X screen: first frames, damage, the pointer,
 // layout changes and a lost server.
 #include <algorithm>
+#include <thread>
 
 #include "LiveDesktop.h"
 #include "hosts/x11/X11Duplication.h"
@@ -173,6 +174,45 @@ TEST_F(LiveDuplication, OneFrameAtATimeAndTargetsOfTheRightSize) {
     platform::HostFrameTarget none = image.target;
     none.pixels = nullptr;
     EXPECT_EQ(duplication->AcquireNextFrame(0, none, frame), E_INVALIDARG);
+}
+
+TEST_F(LiveDuplication, OurOwnWindowsRepaintsWaitForAChangeElsewhere) {
+    platform::HostWindowParams params;
+    params.x = 100;
+    params.y = 100;
+    params.clientWidth = 32;
+    params.clientHeight = 16;
+    auto window = host_->CreateTopLevelWindow(params);
+    ASSERT_TRUE(window);
+    window->Show(true);
+    for (int i = 0; i < 400 && !window->IsVisible(); ++i) {
+        window->Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(window->IsVisible());
+    auto duplication = Open(0);
+    ASSERT_TRUE(duplication);
+    FrameImage image(*duplication);
+    HostFrame frame;
+    ASSERT_EQ(Acquire(*duplication, image, frame), S_OK);
+
+    // Presenting into our window alone brings no frame: a viewer on the
+    // desktop it mirrors would otherwise feed on its own presents.
+    const std::vector<uint32_t> shown(32 * 16, 0x00C0FFEE);
+    window->Present(reinterpret_cast<const uint8_t*>(shown.data()), 32 * 4, 32, 16);
+    EXPECT_EQ(Acquire(*duplication, image, frame, 300), DXGI_ERROR_WAIT_TIMEOUT);
+
+    // A change elsewhere brings the held-back repaint along with it.
+    FillRect(Root(), 1000, 600, 10, 10, 0x00112233);
+    ASSERT_EQ(Acquire(*duplication, image, frame), S_OK);
+    auto covered = [&](LONG x, LONG y) {
+        return std::any_of(frame.dirty.begin(), frame.dirty.end(),
+                           [&](const RECT& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; });
+    };
+    EXPECT_TRUE(covered(1000, 600));
+    EXPECT_TRUE(covered(100, 100) && covered(131, 115));
+    EXPECT_EQ(image.At(131, 115), 0xFFC0FFEEu);
+    EXPECT_EQ(image.At(1009, 609), 0xFF112233u);
 }
 
 class LiveDuplicationWithoutShm : public LiveDuplication {

@@ -148,6 +148,15 @@ TEST_F(LiveWindow, PresentShowsTheImageAndSkipsRepeats) {
     EXPECT_EQ(window_->Presenter().ShownCount(), 1u);
     EXPECT_EQ(window_->Presenter().SkippedCount(), 1u) << "an unchanged image is not sent again";
 
+    // Two small changes far apart: both show, and nothing else moves.
+    std::vector<uint32_t> twoSpots = image;
+    twoSpots[2 * 64 + 3] = 0x00ABCDEF;
+    twoSpots[40 * 64 + 60] = 0x00FEDCBA;
+    twoSpots[40 * 64 + 61] = 0x00FEDCBA;
+    window_->Present(reinterpret_cast<const uint8_t*>(twoSpots.data()), 64 * 4, 64, 48);
+    EXPECT_TRUE(ShowsImage(twoSpots, 64, 48));
+    EXPECT_EQ(window_->Presenter().ShownCount(), 2u);
+
     // A buffer of another size is stretched over the client area.
     const std::vector<uint32_t> quarter = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF};
     window_->Present(reinterpret_cast<const uint8_t*>(quarter.data()), 8, 2, 2);
