@@ -1,0 +1,98 @@
+// Fakes for the three engine types the form and its loop thread are written
+// over. They write what the loop asks of them into the running test's
+// FormScript and answer as it says; the form, the panel, the events and the
+// loop thread stay real.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "commonTypes.h"
+
+struct FormScript {
+    // Answers, given how often the call has been made (1 for the first); all
+    // run on the loop thread and are set before Start.
+    std::function<TOUTCOME(int Call)> InitializeOutput = [](int) { return OUTCOME_SUCCESS; };
+    std::function<HANDLE()> SharedSurfaceHandle = [] { return reinterpret_cast<HANDLE>(0x5eed); };
+    std::function<TOUTCOME(int Call)> StartThreads = [](int) { return OUTCOME_SUCCESS; };
+    std::function<TOUTCOME(int Call, bool& Occluded)> RenderToWindow = [](int, bool&) { return OUTCOME_SUCCESS; };
+    std::function<void(int Call)> DynamicWait = [](int) {};
+
+    void Log(std::string Entry);
+    std::vector<std::string> Journal() const;
+
+    std::atomic<int> OutputManagersMade{0};
+    std::atomic<int> OutputManagersAlive{0};
+    std::atomic<int> Resizes{0};
+    std::atomic<int> InitializeCalls{0};
+    std::atomic<int> StartCalls{0};
+    std::atomic<int> RenderCalls{0};
+    std::atomic<int> WaitCalls{0};
+    std::atomic<int> LoopsRunning{0};  // thread managers alive = loop runs not yet ended
+
+    // What the loop handed over, by the loop thread; read after the run.
+    std::vector<INT> InitializeSingleOutputs;
+    std::vector<HWND> InitializeWindows;
+    std::vector<bool> TerminateClearAtStart;
+    HANDLE UnexpectedErrorEvent = nullptr;
+    HANDLE ExpectedErrorEvent = nullptr;
+    HANDLE TerminateThreadsEvent = nullptr;
+
+private:
+    mutable std::mutex Mutex;
+    std::vector<std::string> Entries;
+};
+
+// The script of the test that is running.
+FormScript& Script();
+void SetScript(FormScript* Script);
+
+class FakeOutputManager {
+public:
+    FakeOutputManager();
+    ~FakeOutputManager();
+    FakeOutputManager(const FakeOutputManager&) = delete;
+    FakeOutputManager& operator=(const FakeOutputManager&) = delete;
+
+    TOUTCOME InitializeOutput(HWND Window, INT SingleOutput, INT& OutputCount, RECT& DesktopBounds);
+    HANDLE GetSharedSurfaceHandle();
+    void NotifyWindowResized();
+    void ReleaseResources();
+    TOUTCOME RenderToWindow(const TPOINTER_INFO& PointerInfo, bool& Occluded);
+};
+
+class FakeThreadManager {
+public:
+    FakeThreadManager();
+    ~FakeThreadManager();
+    FakeThreadManager(const FakeThreadManager&) = delete;
+    FakeThreadManager& operator=(const FakeThreadManager&) = delete;
+
+    TMsgReportEvent OnReport;
+
+    TOUTCOME StartThreads(INT SingleOutput, INT OutputCount, HANDLE UnexpectedErrorEvent, HANDLE ExpectedErrorEvent,
+                          HANDLE TerminateThreadsEvent, HANDLE SharedSurfaceHandle, const RECT& DesktopBounds);
+    TPOINTER_INFO& GetPointerInfo() { return PointerInfo; }
+    void WaitForThreadTermination();
+    void ReleaseThreads();
+
+private:
+    TPOINTER_INFO PointerInfo{};
+    INT Running = 0;
+};
+
+class FakeDynamicWait {
+public:
+    void Wait();
+};
+
+struct FakeEngine {
+    using TOutputManagerType = FakeOutputManager;
+    using TThreadManagerType = FakeThreadManager;
+    using TDynamicWaitType = FakeDynamicWait;
+};

@@ -1,0 +1,248 @@
+// Capture runs with the fake engine: what Start hands the loop, the report
+// lines of each way a run ends, Stop while the loop thread is busy, closing
+// the form during a run, and Start after a run that ended on an error.
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FakeEngine.h"
+#include "FormFixture.h"
+
+namespace {
+
+using Journal = std::vector<std::string>;
+
+class RunTest : public FormFixture<FakeEngine> {
+protected:
+    RunTest() { SetScript(&Scripted); }
+    ~RunTest() override {
+        // The run must be over before the script goes.
+        if (Form) EndRun();
+        Form.reset();
+        SetScript(nullptr);
+    }
+
+    void StartAndWaitForDrawing() {
+        const int Before = Scripted.RenderCalls;
+        Form->btStartClick();
+        ProcessEventsUntil([&] { return Scripted.RenderCalls > Before; }, "drawing");
+    }
+
+    static bool IsSet(HANDLE Event) { return WaitForSingleObjectEx(Event, 0, FALSE) == WAIT_OBJECT_0; }
+
+    FormScript Scripted;
+};
+
+TEST_F(RunTest, StartHandsTheOutputChoiceAndThePanelToTheLoop) {
+    struct Case {
+        bool AllOutputs;
+        int Spin;
+        INT Expected;
+    };
+    auto& Form = MakeForm();
+    for (const Case C : {Case{true, 3, -1}, Case{false, 3, 3}, Case{false, 0, 0}, Case{false, 15, 15}}) {
+        Form.chkDupAllOutputs->setChecked(C.AllOutputs);
+        Form.spnOutput->setValue(C.Spin);
+        StartAndWaitForDrawing();
+        EXPECT_EQ(Form.SingleOutput, C.Expected);
+        EXPECT_EQ(Scripted.InitializeSingleOutputs.back(), C.Expected);
+        EXPECT_EQ(Scripted.InitializeWindows.back(), Form.pnViewer->Handle());
+        EndRun();
+    }
+}
+
+TEST_F(RunTest, StartStopStartMakesANewManagerAndThreadWithTheSameEvents) {
+    auto& Form = MakeForm();
+    StartAndWaitForDrawing();
+    EXPECT_FALSE(Form.btStart->isEnabled());
+    EXPECT_TRUE(Form.btStop->isEnabled());
+    const QThread* FirstThread = Form.OutputLoopThread.data();
+    const HANDLE FirstTerminate = Scripted.TerminateThreadsEvent;
+    const HANDLE FirstUnexpected = Scripted.UnexpectedErrorEvent;
+    EndRun();
+    EXPECT_TRUE(Form.btStart->isEnabled());
+    EXPECT_FALSE(Form.btStop->isEnabled());
+    EXPECT_EQ(TheOutputManager<FakeOutputManager>, nullptr);
+    EXPECT_FALSE(IsSet(FirstTerminate)) << "Stop resets TerminateThreadsEvent";
+    ProcessEventsUntil([&] { return Form.OutputLoopThread.isNull(); }, "the loop thread to free itself");
+
+    StartAndWaitForDrawing();
+    EXPECT_NE(Form.OutputLoopThread.data(), nullptr);
+    EXPECT_NE(Form.OutputLoopThread.data(), FirstThread);
+    EXPECT_EQ(Scripted.OutputManagersMade.load(), 2);
+    EXPECT_EQ(Scripted.OutputManagersAlive.load(), 1);
+    EXPECT_EQ(Scripted.TerminateThreadsEvent, FirstTerminate);
+    EXPECT_EQ(Scripted.UnexpectedErrorEvent, FirstUnexpected);
+    EXPECT_EQ(Scripted.TerminateClearAtStart, (std::vector<bool>{true, true}));
+    EndRun();
+
+    const Journal Expected{"OutputManager made", "InitializeOutput", "StartThreads", "RenderToWindow",
+                           "ThreadManager freed", "OutputManager freed", "OutputManager made", "InitializeOutput",
+                           "StartThreads", "ThreadManager freed", "OutputManager freed"};
+    EXPECT_EQ(Scripted.Journal(), Expected);
+}
+
+TEST_F(RunTest, EachWayARunEndsGivesItsLines) {
+    struct Case {
+        const char* Name;
+        std::function<void(FormScript&)> Arrange;
+        QStringList LinesBeforeStop;  // after "Output Thread Started"
+    };
+    const QStringList Waits{"WaitForThreadTermination-Start", "WaitForThreadTermination-End"};
+    const Case Cases[] = {
+        {"stopped", [](FormScript&) {}, {}},
+        {"capture thread's unexpected error",
+         [](FormScript& S) {
+             S.RenderToWindow = [&S](int, bool&) {
+                 SetEvent(S.UnexpectedErrorEvent);
+                 return OUTCOME_SUCCESS;
+             };
+         },
+         QStringList{"LoopThread - UnexpectedErrorEvent"} + Waits},
+        {"unexpected outcome of drawing",
+         [](FormScript& S) { S.RenderToWindow = [](int, bool&) { return OUTCOME_UNEXPECTED_ERROR; }; }, Waits},
+        {"no shared surface handle", [](FormScript& S) { S.SharedSurfaceHandle = [] { return HANDLE(nullptr); }; },
+         {"Failed to get handle of shared surface"}},
+    };
+    for (const Case& C : Cases) {
+        FormScript Fresh;
+        SetScript(&Fresh);
+        C.Arrange(Fresh);
+        auto& Form = MakeForm();
+        Form.btStartClick();
+        if (!C.LinesBeforeStop.isEmpty()) {
+            // The run ends by itself; the form shows it running until Stop.
+            ProcessEventsUntil([&] { return !Form.IsLoopRunning(); }, C.Name);
+            EXPECT_FALSE(Form.btStart->isEnabled()) << C.Name;
+            EXPECT_TRUE(Form.btStop->isEnabled()) << C.Name;
+            EXPECT_NE(TheOutputManager<FakeOutputManager>, nullptr) << C.Name;
+            EXPECT_EQ(ReportLines(), (QStringList{"Output Thread Started"} + C.LinesBeforeStop)) << C.Name;
+            EndRun();
+        } else {
+            ProcessEventsUntil([&] { return Fresh.RenderCalls > 0; }, C.Name);
+            EndRun();
+            EXPECT_EQ(ReportLines(), (QStringList{"Output Thread Started", "Received Terminate"} + Waits)) << C.Name;
+        }
+        EXPECT_TRUE(Form.btStart->isEnabled()) << C.Name;
+        EXPECT_EQ(Fresh.OutputManagersAlive.load(), 0) << C.Name;
+        Form.close();
+        this->Form.reset();
+        EXPECT_EQ(Recorder.Boxes().size(), 0u) << C.Name;
+        SetScript(&Scripted);
+    }
+}
+
+TEST_F(RunTest, StopDuringTheBackOffWaitFinishesOnceTheLoopThreadHasEnded) {
+    std::atomic<bool> InWait{false};
+    std::atomic<bool> Release{false};
+    Scripted.RenderToWindow = [](int Call, bool&) { return Call == 1 ? OUTCOME_EXPECTED_ERROR : OUTCOME_SUCCESS; };
+    Scripted.DynamicWait = [&](int) {
+        InWait = true;
+        while (!Release) std::this_thread::yield();
+    };
+    auto& Form = MakeForm();
+    Form.btStartClick();
+    ProcessEventsUntil([&] { return InWait.load(); }, "the back-off wait");
+
+    Form.btStopClick();
+    // Stop's wait is over, the loop thread is not: the form runs on.
+    EXPECT_TRUE(Form.IsStopPending());
+    EXPECT_FALSE(Form.btStart->isEnabled());
+    EXPECT_FALSE(Form.btStop->isEnabled());
+    EXPECT_NE(TheOutputManager<FakeOutputManager>, nullptr);
+    EXPECT_EQ(ReportLines(), (QStringList{"Output Thread Started", "WaitForThreadTermination-Start",
+                                          "WaitForThreadTermination-End"}));
+    Form.btStopClick();  // pressing again changes nothing
+    EXPECT_TRUE(Form.IsStopPending());
+
+    Release = true;
+    ProcessEventsUntil([&] { return !Form.IsStopPending(); }, "Stop to finish");
+    EXPECT_TRUE(Form.btStart->isEnabled());
+    EXPECT_EQ(TheOutputManager<FakeOutputManager>, nullptr);
+    EXPECT_FALSE(IsSet(Scripted.TerminateThreadsEvent));
+    // The pass in the wait still set up again before the request was seen.
+    EXPECT_EQ(ReportLines(), (QStringList{"Output Thread Started", "WaitForThreadTermination-Start",
+                                          "WaitForThreadTermination-End", "Received Terminate",
+                                          "WaitForThreadTermination-Start", "WaitForThreadTermination-End"}));
+    const Journal Entries = Scripted.Journal();
+    EXPECT_EQ(std::vector<std::string>(Entries.end() - 5, Entries.end()),
+              (Journal{"Wait", "InitializeOutput", "StartThreads", "ThreadManager freed", "OutputManager freed"}));
+}
+
+TEST_F(RunTest, AWorkerBoxDuringStopsWaitIsShownOnTheMainThread) {
+    // Stop's wait takes real time here, so that the box arrives during it.
+    Host->Clock().SetWaitScale(1.0);
+    std::atomic<bool> InWait{false};
+    std::atomic<int> Answer{0};
+    Scripted.RenderToWindow = [](int Call, bool&) { return Call == 1 ? OUTCOME_EXPECTED_ERROR : OUTCOME_SUCCESS; };
+    Scripted.DynamicWait = [&](int) {
+        InWait = true;
+        Answer = MessageBoxW(nullptr, L"raised while the form stops", L"Error", MB_OK);
+    };
+    auto& Form = MakeForm();
+    Form.btStartClick();
+    ProcessEventsUntil([&] { return InWait.load(); }, "the back-off wait");
+    Form.btStopClick();
+    EndRun();
+
+    ASSERT_EQ(Recorder.Boxes().size(), 1u);
+    EXPECT_EQ(Recorder.Boxes()[0].Text, L"raised while the form stops");
+    EXPECT_TRUE(Recorder.Boxes()[0].OnMainThread);
+    EXPECT_EQ(Answer.load(), IDOK);
+    EXPECT_EQ(Host->MessageBoxes().size(), 0u) << "not shown by the host underneath";
+}
+
+TEST_F(RunTest, ClosingTheFormDuringARunEndsTheRunFirst) {
+    std::atomic<bool> InWait{false};
+    std::atomic<bool> Release{false};
+    Scripted.RenderToWindow = [](int Call, bool&) { return Call == 1 ? OUTCOME_EXPECTED_ERROR : OUTCOME_SUCCESS; };
+    Scripted.DynamicWait = [&](int) {
+        InWait = true;
+        while (!Release) std::this_thread::yield();
+    };
+    auto& Form = MakeForm();
+    Form.btStartClick();
+    ProcessEventsUntil([&] { return InWait.load(); }, "the back-off wait");
+
+    Form.close();
+    EXPECT_TRUE(Form.isVisible()) << "the close waits for the run";
+    EXPECT_NE(Form.TerminateThreadsEvent.Get(), nullptr);
+    Release = true;
+    ProcessEventsUntil([&] { return !Form.isVisible(); }, "the form to close");
+
+    EXPECT_EQ(Form.TerminateThreadsEvent.Get(), nullptr) << "FormClose ran";
+    EXPECT_EQ(Form.ThreadTerminatedEvent.Get(), nullptr);
+    EXPECT_EQ(Form.ViewerWndProcInstance, nullptr);
+    const Journal Entries = Scripted.Journal();
+    ASSERT_GE(Entries.size(), 2u);
+    EXPECT_EQ(Entries[Entries.size() - 2], "ThreadManager freed");
+    EXPECT_EQ(Entries.back(), "OutputManager freed");
+}
+
+TEST_F(RunTest, StartAfterARunEndedOnAnErrorRunsNormally) {
+    Scripted.RenderToWindow = [this](int Call, bool&) {
+        // The first run: a capture thread's unexpected error, and an expected
+        // one that nobody rebuilt for.
+        if (Call == 1) {
+            SetEvent(Scripted.ExpectedErrorEvent);
+            SetEvent(Scripted.UnexpectedErrorEvent);
+        }
+        return OUTCOME_SUCCESS;
+    };
+    auto& Form = MakeForm();
+    Form.btStartClick();
+    ProcessEventsUntil([&] { return !Form.IsLoopRunning(); }, "the run to end on its error");
+    EndRun();
+    const int RendersOfFirstRun = Scripted.RenderCalls;
+
+    Form.btStartClick();
+    ProcessEventsUntil([&] { return Scripted.RenderCalls > RendersOfFirstRun + 10; }, "drawing in the second run");
+    EXPECT_TRUE(Form.IsLoopRunning());
+    EXPECT_EQ(Scripted.InitializeCalls.load(), 2) << "no rebuild right after the first set-up";
+    EXPECT_EQ(Scripted.WaitCalls.load(), 0);
+    EndRun();
+    EXPECT_EQ(ReportLines().count("LoopThread - UnexpectedErrorEvent"), 1);
+}
+
+}  // namespace
