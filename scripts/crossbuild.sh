@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the engine and WindowViewer for 64-bit Windows with the MinGW-w64
-# toolchain, against the toolchain's own Windows headers and libraries, and
-# checks what the program imports. First the shader compiler is built for this
-# machine, since the Windows build compiles its shaders with it.
+# toolchain, against the toolchain's own Windows headers and libraries, checks
+# our API headers' values and layouts against those headers, and checks what
+# the program imports. First the build-machine tools are built: the shader
+# compiler, and the writer of what our API headers declare.
 # Result: build/crossbuild/windows/WindowViewer.exe
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,17 +11,19 @@ root=$(pwd)
 
 bash scripts/setup.sh
 
-tools="$root/build/crossbuild/tools"
+native="$root/build/crossbuild/native"
 windows="$root/build/crossbuild/windows"
 
-echo "=== crossbuild: shader compiler for this machine"
-cmake -S cross/shaderc -B "$tools" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$tools" --target skyrift_shaderc
+echo "=== crossbuild: build-machine tools"
+cmake -S cross/native -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$native"
+ctest --test-dir "$native" --output-on-failure
 
 echo "=== crossbuild: engine and WindowViewer for Windows"
 cmake -S cross -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DSKYRIFT_SHADERC="$tools/tools/skyrift_shaderc" >/dev/null
+  -DSKYRIFT_SHADERC="$native/tools/skyrift_shaderc" \
+  -DSKYRIFT_API_FACTS="$native/generated/ApiFacts.h" >/dev/null
 cmake --build "$windows"
 
 # The program may depend on the graphics and window system and the C runtime
