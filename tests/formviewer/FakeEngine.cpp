@@ -59,7 +59,10 @@ TOUTCOME FakeOutputManager::RenderToWindow(const TPOINTER_INFO&, bool& Occluded)
     return S.RenderToWindow(Call, Occluded);
 }
 
-FakeThreadManager::FakeThreadManager() { ++Script().LoopsRunning; }
+FakeThreadManager::FakeThreadManager() {
+    ++Script().ThreadManagersMade;
+    ++Script().LoopsRunning;
+}
 
 FakeThreadManager::~FakeThreadManager() {
     Script().Log("ThreadManager freed");

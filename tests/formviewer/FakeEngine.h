@@ -33,6 +33,7 @@ struct FormScript {
     std::atomic<int> StartCalls{0};
     std::atomic<int> RenderCalls{0};
     std::atomic<int> WaitCalls{0};
+    std::atomic<int> ThreadManagersMade{0};
     std::atomic<int> LoopsRunning{0};  // thread managers alive = loop runs not yet ended
 
     // What the loop handed over, by the loop thread; read after the run.

@@ -16,6 +16,17 @@ QApplication& TestApplication() {
     return *Application;
 }
 
+HostFixture::HostFixture() {
+    TestApplication();
+    Host = platform::sim::SimulatedHost::InstallForTest();
+    BoxHost = std::make_shared<TMainThreadMessageBoxHost>(
+        *Host, &TestApplication(),
+        [this](const std::wstring& Text, const std::wstring& Caption, uint32_t) { return Recorder.Present(Text, Caption); });
+    platform::SetCurrentHost(BoxHost);
+}
+
+HostFixture::~HostFixture() { BoxHost->StopRouting(); }
+
 int BoxRecorder::Present(const std::wstring& Text, const std::wstring& Caption) {
     const bool OnMainThread = QThread::currentThread() == TestApplication().thread();
     std::lock_guard Lock(Mutex);

@@ -48,29 +48,28 @@ private:
 // failure) when it does not within a generous bound.
 bool ProcessEventsUntil(const std::function<bool()>& Done, const char* What);
 
+// A fresh simulated host with the program's message box host in front of it.
+class HostFixture : public testing::Test {
+protected:
+    HostFixture();
+    ~HostFixture() override;
+
+    std::shared_ptr<platform::sim::SimulatedHost> Host;
+    BoxRecorder Recorder;
+    std::shared_ptr<TMainThreadMessageBoxHost> BoxHost;
+};
+
 template <class TEngine>
-class FormFixture : public testing::Test {
+class FormFixture : public HostFixture {
 protected:
     using TForm = TMainUnitFrmOf<TEngine>;
     using TOutputManagerType = typename TEngine::TOutputManagerType;
-
-    FormFixture() {
-        TestApplication();
-        Host = platform::sim::SimulatedHost::InstallForTest();
-        BoxHost = std::make_shared<TMainThreadMessageBoxHost>(
-            *Host, &TestApplication(),
-            [this](const std::wstring& Text, const std::wstring& Caption, uint32_t) {
-                return Recorder.Present(Text, Caption);
-            });
-        platform::SetCurrentHost(BoxHost);
-    }
 
     ~FormFixture() override {
         if (Form) {
             EndRun();
             Form.reset();
         }
-        BoxHost->StopRouting();
         TheOutputManager<TOutputManagerType>.reset();
         Occluded = false;
         PanelMessageArrived = false;
@@ -80,12 +79,6 @@ protected:
         Form = std::make_unique<TForm>();
         Form->show();
         return *Form;
-    }
-
-    // Closes the form the way a user does, and lets the run end first.
-    void CloseForm() {
-        Form->close();
-        ProcessEventsUntil([&] { return !Form->isVisible(); }, "the form to close");
     }
 
     // Presses Stop when it can be pressed and waits until Stop has finished.
@@ -102,8 +95,5 @@ protected:
         return Lines;
     }
 
-    std::shared_ptr<platform::sim::SimulatedHost> Host;
-    BoxRecorder Recorder;
-    std::shared_ptr<TMainThreadMessageBoxHost> BoxHost;
     std::unique_ptr<TForm> Form;
 };

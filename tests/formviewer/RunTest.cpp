@@ -57,7 +57,6 @@ TEST_F(RunTest, StartStopStartMakesANewManagerAndThreadWithTheSameEvents) {
     StartAndWaitForDrawing();
     EXPECT_FALSE(Form.btStart->isEnabled());
     EXPECT_TRUE(Form.btStop->isEnabled());
-    const QThread* FirstThread = Form.OutputLoopThread.data();
     const HANDLE FirstTerminate = Scripted.TerminateThreadsEvent;
     const HANDLE FirstUnexpected = Scripted.UnexpectedErrorEvent;
     EndRun();
@@ -68,8 +67,10 @@ TEST_F(RunTest, StartStopStartMakesANewManagerAndThreadWithTheSameEvents) {
     ProcessEventsUntil([&] { return Form.OutputLoopThread.isNull(); }, "the loop thread to free itself");
 
     StartAndWaitForDrawing();
+    // The first thread object is gone, so this is a new one, whose run made
+    // its own thread manager.
     EXPECT_NE(Form.OutputLoopThread.data(), nullptr);
-    EXPECT_NE(Form.OutputLoopThread.data(), FirstThread);
+    EXPECT_EQ(Scripted.ThreadManagersMade.load(), 2);
     EXPECT_EQ(Scripted.OutputManagersMade.load(), 2);
     EXPECT_EQ(Scripted.OutputManagersAlive.load(), 1);
     EXPECT_EQ(Scripted.TerminateThreadsEvent, FirstTerminate);
