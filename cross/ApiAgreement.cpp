@@ -1,7 +1,8 @@
-// Our API headers on Linux promise the real platform's values and layouts.
+// Our API headers on Linux promise the real platform's declarations.
 // Here, compiled against the real headers, each value, type size and
-// signedness, record size, field offset and size, and interface identifier
-// that ours declare is asserted as ours has it (written by api_fact_writer).
+// signedness, record size, field offset and size, interface identifier and
+// function or method signature that ours declare is asserted as ours has it
+// (written by api_fact_writer).
 #include <cstddef>
 #include <type_traits>
 

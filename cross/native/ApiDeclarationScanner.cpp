@@ -1,10 +1,11 @@
 // api_declaration_scanner <out.inc> <header.h>...
 //
 // Lists what our API headers declare, so that the Windows build can check
-// each value and layout against the real headers: constants (object-like
-// macros and enumerators), plain type aliases, records with their fields, and
-// interface identifiers. The headers keep one declaration per line, which is
-// all this reader relies on; anything it does not recognise is passed over.
+// each one against the real headers: constants (object-like macros and
+// enumerators), plain type aliases, records with their fields, interface
+// identifiers, and the signatures of functions and interface methods. The
+// headers keep one declaration per line (a signature may wrap), which is all
+// this reader relies on; anything it does not recognise is passed over.
 #include <fstream>
 #include <iostream>
 #include <regex>
@@ -19,11 +20,19 @@ const std::regex ConstantMacro(R"(^#define\s+([A-Z_][A-Z0-9_]*)\s+[^a-z\s].*$)")
 const std::regex Enumerator(R"(^\s*([A-Z_][A-Z0-9_]*)\s*(=[^,]*)?,?\s*$)");
 const std::regex TypeAlias(R"(^typedef\s+([^()&{;]+?)\s*\**\s*\b([A-Z_][A-Z0-9_]*)\s*;\s*$)");
 const std::regex EnumStart(R"(^typedef\s+enum\s+\w+\s*\{\s*$)");
-const std::regex RecordStart(R"(^(typedef\s+)?(?:struct|union)\s+(\w+)\s*\{\s*$)");
+const std::regex RecordStart(R"(^(typedef\s+)?(?:struct|union)\s+(\w+)\s*(:\s*public\s+\w+\s*)?\{.*$)");
 const std::regex NestedStart(R"(^\s*(struct|union)\s*\{\s*$)");
 const std::regex BlockEnd(R"(^\s*\}\s*([A-Za-z_]\w*)?.*;\s*$)");
 const std::regex Field(R"(^\s*((?:const\s+)?[A-Za-z_]\w*)[\s*]+(?:const\s*\*?\s*)?([A-Za-z_]\w*)(\[[^\]]*\])?\s*;\s*$)");
 const std::regex InterfaceId(R"(^PLATFORM_DECLARE_IID\(\s*(\w+)\s*,)");
+const std::regex ExternCBlock(R"(^extern\s+"C"\s*\{\s*$)");
+const std::regex ExternCStart(R"(^extern\s+"C"\s+[^{]*$)");
+const std::regex FunctionDeclaration(R"(^(?:extern\s+"C"\s+)?(.+?)\s*\b(\w+)\s*\(([^()]*)\)\s*;$)");
+const std::regex MethodDeclaration(R"(^virtual\s+(.+?)\s*\b(\w+)\s*\(([^()]*)\)\s*=\s*0\s*;$)");
+// 64-bit Windows has one calling convention, so signatures leave the markers out.
+const std::regex CallingConvention(R"(\b(WINAPI|STDMETHODCALLTYPE|CALLBACK|APIENTRY)\b)");
+const std::regex TrailingName(R"(^(.*[\w*&])\s*\b[A-Za-z_]\w*\s*(\[[^\]]*\])?$)");
+const std::regex SingleWord(R"(^\w+$)");
 
 int BraceBalance(const std::string& Line) {
     int Balance = 0;
@@ -34,6 +43,37 @@ int BraceBalance(const std::string& Line) {
 std::string WithoutComment(const std::string& Line) {
     const size_t Slashes = Line.find("//");
     return Slashes == std::string::npos ? Line : Line.substr(0, Slashes);
+}
+
+std::string Trimmed(const std::string& Text) {
+    const size_t First = Text.find_first_not_of(" \t");
+    if (First == std::string::npos) return std::string();
+    return Text.substr(First, Text.find_last_not_of(" \t") - First + 1);
+}
+
+// Runs of white space as one space, so that a wrapped signature reads as one line.
+std::string Collapsed(const std::string& Text) { return Trimmed(std::regex_replace(Text, std::regex(R"(\s+)"), " ")); }
+
+// "const FLOAT ColorRGBA[4], UINT Count" -> "const FLOAT[4], UINT"
+std::string ParameterTypes(const std::string& Parameters) {
+    std::string Types;
+    std::stringstream List(Parameters);
+    std::string Parameter;
+    while (std::getline(List, Parameter, ',')) {
+        Parameter = Trimmed(Parameter);
+        if (Parameter.empty()) continue;
+        std::smatch Match;
+        if (!std::regex_match(Parameter, SingleWord) && std::regex_match(Parameter, Match, TrailingName)) {
+            Parameter = Match[1].str() + Match[2].str();
+        }
+        if (Parameter == "void") continue;
+        Types += (Types.empty() ? "" : ", ") + Parameter;
+    }
+    return Types;
+}
+
+std::string WithoutCallingConvention(const std::string& Text) {
+    return Collapsed(std::regex_replace(Text, CallingConvention, ""));
 }
 
 // Wide characters are two bytes on Windows and four on Linux, so neither the
@@ -83,12 +123,22 @@ public:
     }
 
 private:
-    enum class TState { TopLevel, Enum, Record, Skip };
+    enum class TState { TopLevel, ExternC, Enum, Record, Skip };
 
     struct TRecord {
         std::string Name;
         std::vector<TField> Fields;
     };
+
+    // The index of the first field whose size differs between the platforms,
+    // or the field count.
+    static size_t FirstWideField(const TRecord& Record, const std::set<std::string>& WideRecords) {
+        for (size_t i = 0; i < Record.Fields.size(); ++i) {
+            const TField& F = Record.Fields[i];
+            if ((F.Array && IsWideCharacter(F.Type)) || WideRecords.count(F.Type)) return i;
+        }
+        return Record.Fields.size();
+    }
 
     void ScanLine(const std::string& Line) {
         // A multi-line macro body may hold braces and declarations of its own.
@@ -97,6 +147,13 @@ private:
             return;
         }
         if (Line.rfind("#define", 0) == 0 && !Line.empty() && Line.back() == '\\') InMacroBody = true;
+
+        // A wrapped signature is read once its ';' arrives.
+        if (!Statement.empty()) {
+            Statement += " " + Line;
+            if (Line.find(';') != std::string::npos) FinishStatement();
+            return;
+        }
 
         std::smatch Match;
         switch (State) {
@@ -107,17 +164,24 @@ private:
                 Out << "API_IID(" << Match[1] << ")\n";
             } else if (std::regex_match(Line, EnumStart)) {
                 State = TState::Enum;
+            } else if (std::regex_match(Line, ExternCBlock)) {
+                State = TState::ExternC;
+            } else if (std::regex_match(Line, ExternCStart)) {
+                StartStatement(Line, "");
             } else if (std::regex_match(Line, Match, RecordStart)) {
-                State = TState::Record;
-                // A typedef names the record where it ends; a plain struct by its tag.
-                RecordName = Match[1].matched ? std::string() : Match[2].str();
-                Levels.assign(1, {});
-                RecordIsInterface = false;
+                StartRecord(Line, Match);
             } else if (std::regex_match(Line, Match, TypeAlias)) {
                 if (!IsWideCharacter(Match[1].str())) Out << "API_TYPE(" << Match[2] << ")\n";
             } else if (BraceBalance(Line) > 0) {
                 State = TState::Skip;
-                SkipDepth = BraceBalance(Line);
+                Depth = BraceBalance(Line);
+            }
+            break;
+        case TState::ExternC:
+            if (Trimmed(Line) == "}") {
+                State = TState::TopLevel;
+            } else if (Line.find('(') != std::string::npos) {
+                StartStatement(Line, "");
             }
             break;
         case TState::Enum:
@@ -131,16 +195,31 @@ private:
             ScanRecordLine(Line);
             break;
         case TState::Skip:
-            SkipDepth += BraceBalance(Line);
-            if (SkipDepth <= 0) State = TState::TopLevel;
+            Depth += BraceBalance(Line);
+            if (Depth <= 0) State = TState::TopLevel;
             break;
         }
     }
 
+    void StartRecord(const std::string& Line, const std::smatch& Match) {
+        // A typedef names the record where it ends; a plain struct by its tag.
+        RecordName = Match[1].matched ? std::string() : Match[2].str();
+        RecordIsInterface = Match[3].matched;
+        Depth = BraceBalance(Line);
+        Levels.assign(1, {});
+        State = Depth > 0 ? TState::Record : TState::TopLevel;
+    }
+
     void ScanRecordLine(const std::string& Line) {
+        const int DepthBefore = Depth;
+        Depth += BraceBalance(Line);
         std::smatch Match;
-        if (Line.find("virtual") != std::string::npos) RecordIsInterface = true;
-        if (std::regex_match(Line, NestedStart)) {
+        if (Trimmed(Line).rfind("virtual ", 0) == 0) {
+            RecordIsInterface = true;
+            StartStatement(Line, RecordName);
+        } else if (DepthBefore > static_cast<int>(Levels.size())) {
+            // Inside an inline method body.
+        } else if (std::regex_match(Line, NestedStart)) {
             Levels.emplace_back();
         } else if (std::regex_match(Line, Match, BlockEnd)) {
             const std::string Name = Match[1].matched ? Match[1].str() : std::string();
@@ -165,23 +244,38 @@ private:
         }
     }
 
-    // The index of the first field whose size differs between the platforms,
-    // or the field count.
-    static size_t FirstWideField(const TRecord& Record, const std::set<std::string>& WideRecords) {
-        for (size_t i = 0; i < Record.Fields.size(); ++i) {
-            const TField& F = Record.Fields[i];
-            if ((F.Array && IsWideCharacter(F.Type)) || WideRecords.count(F.Type)) return i;
+    // Interface is empty for a free function.
+    void StartStatement(const std::string& Line, const std::string& Interface) {
+        Statement = Line;
+        StatementInterface = Interface;
+        if (Line.find(';') != std::string::npos) FinishStatement();
+    }
+
+    void FinishStatement() {
+        const std::string Text = Collapsed(Statement);
+        Statement.clear();
+        std::smatch Match;
+        if (StatementInterface.empty()) {
+            if (std::regex_match(Text, Match, FunctionDeclaration)) {
+                Out << "API_FUNCTION(" << Match[2] << ", " << WithoutCallingConvention(Match[1].str()) << " (*)("
+                    << ParameterTypes(Match[3].str()) << "))\n";
+            }
+        } else if (std::regex_match(Text, Match, MethodDeclaration)) {
+            Out << "API_METHOD(" << StatementInterface << ", " << Match[2] << ", "
+                << WithoutCallingConvention(Match[1].str()) << " (" << StatementInterface << "::*)("
+                << ParameterTypes(Match[3].str()) << "))\n";
         }
-        return Record.Fields.size();
     }
 
     std::ostream& Out;
     TState State = TState::TopLevel;
     bool InMacroBody = false;
-    int SkipDepth = 0;
+    int Depth = 0;
+    std::string Statement;
+    std::string StatementInterface;
     std::string RecordName;
-    std::vector<std::vector<TField>> Levels;
     bool RecordIsInterface = false;
+    std::vector<std::vector<TField>> Levels;
     std::vector<TRecord> Records;
 };
 

@@ -1,9 +1,11 @@
 // api_fact_writer <out.h>
 //
-// Writes, as static assertions, the values and layouts that our API headers
-// give to each declaration the scanner listed. The Windows build compiles the
-// assertions against the real headers, so any value, size, signedness, field
-// offset or interface identifier that differs stops that build by name.
+// Writes, as static assertions, the values, layouts and signatures that our
+// API headers give to each declaration the scanner listed. The Windows build
+// compiles the assertions against the real headers, so any value, size,
+// signedness, field offset, interface identifier or signature that differs
+// stops that build by name. Signatures are compiled here first, against our
+// headers, so a misread one fails on this side.
 #include <cinttypes>
 #include <cstddef>
 #include <cstdio>
@@ -69,6 +71,12 @@ void WriteIid(FILE* Out, const char* Name, const GUID& Id) {
     std::fprintf(Out, ", \"identifier of %s\");\n", Name);
 }
 
+// The cast picks the overload of that exact type and fails when there is none.
+void WriteSignature(FILE* Out, const char* Name, const char* Function, const char* Type) {
+    std::fprintf(Out, "static_assert(std::is_same_v<decltype(static_cast<%s>(&%s)), %s>, \"signature of %s\");\n",
+                 Type, Function, Type, Name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +100,12 @@ int main(int argc, char** argv) {
 #define API_FIELD(Record, Field) WriteField(Out, #Record, #Field, offsetof(Record, Field), sizeof(Record::Field));
 #define API_OFFSET(Record, Field) WriteOffset(Out, #Record, #Field, offsetof(Record, Field));
 #define API_IID(Name) WriteIid(Out, #Name, __uuidof(Name));
+#define API_FUNCTION(Name, ...)                      \
+    static_cast<void>(static_cast<__VA_ARGS__>(&Name)); \
+    WriteSignature(Out, #Name, #Name, #__VA_ARGS__);
+#define API_METHOD(Interface, Name, ...)                        \
+    static_cast<void>(static_cast<__VA_ARGS__>(&Interface::Name)); \
+    WriteSignature(Out, #Interface "::" #Name, #Interface "::" #Name, #__VA_ARGS__);
 #include "ApiDeclarations.inc"
     return std::fflush(Out) == 0 && !std::ferror(Out) ? 0 : 1;
 }

@@ -63,15 +63,35 @@ struct TAGGED {
 
 struct IThing : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Do(UINT Count) = 0;
+    virtual void STDMETHODCALLTYPE Wrapped(UINT StartSlot, ID3D11Buffer* const* ppBuffers,
+                                           const FLOAT ColorRGBA[4]) = 0;
 };
+
+struct IEmpty : public IThing {};
 
 struct IBase {
     virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
+
+    template <class Q>
+    HRESULT STDMETHODCALLTYPE Ask(Q** pp) {
+        UINT NotAField;
+        return Ask(pp);
+    }
+
+protected:
+    ~IBase() = default;
 };
+
+inline bool Helper(UINT a) { return a != 0; }
 
 extern "C" {
 BOOL WINAPI Function(UINT Count);
+DWORD WINAPI NoArguments(void);
+HANDLE WINAPI WrappedFunction(LPSECURITY_ATTRIBUTES lpAttributes, SIZE_T dwStackSize,
+                              LPVOID lpParameter);
 }
+
+extern "C" unsigned int OneLine(unsigned int newValue, unsigned int mask);
 
 namespace platform {
 #define INSIDE_SKIPPED_BLOCK 1
