@@ -34,9 +34,9 @@ xrandr --setmonitor right 1280/338x800/211+1280+0 none >/dev/null
 
 # Moving content on both monitors: a clock, eyes following the pointer, and a
 # pointer that keeps travelling across the two monitors.
-xclock -update 1 -geometry 300x300+1500+100 &
+xclock -update 1 -geometry 300x300+1500+100 2>/dev/null &
 pids+=($!)
-xeyes -geometry 300x200+1900+450 &
+xeyes -geometry 300x200+1900+450 2>/dev/null &
 pids+=($!)
 (
   while true; do
