@@ -52,7 +52,9 @@ void ReportEscapedException(const std::exception_ptr& Escaped, HANDLE Unexpected
 // One run of a capture thread over its TTHREAD_DATA.
 class TCaptureRun {
 public:
-    explicit TCaptureRun(const TTHREAD_DATA& Data) : Data(Data), OutputDesc{}, CurrentFrame{} {}
+    // The display manager first, then the duplication manager.
+    explicit TCaptureRun(const TTHREAD_DATA& Data)
+        : Data(Data), DisplayManager(std::in_place), DuplicationManager(std::in_place), OutputDesc{}, CurrentFrame{} {}
     TCaptureRun(const TCaptureRun&) = delete;
     TCaptureRun& operator=(const TCaptureRun&) = delete;
 
@@ -72,9 +74,6 @@ public:
 
 private:
     TOUTCOME Start() {
-        DisplayManager.emplace();
-        DuplicationManager.emplace();
-
         const HDESK InputDesktop = OpenInputDesktop(0, FALSE, GENERIC_ALL);
         if (!InputDesktop) {
             // Told at once; the owner tears down and retries after its back-off.
