@@ -25,8 +25,9 @@ TOUTCOME CreateCaptureDevice(TDX_RESOURCES& Resources) {
         Resources.Device.Reset();
         Resources.Context.Reset();
         D3D_FEATURE_LEVEL FeatureLevel{};
-        hr = D3D11CreateDevice(nullptr, DriverType, nullptr, 0, FeatureLevels, static_cast<UINT>(std::size(FeatureLevels)),
-                               D3D11_SDK_VERSION, &Resources.Device, &FeatureLevel, &Resources.Context);
+        hr = D3D11CreateDevice(nullptr, DriverType, nullptr, 0, FeatureLevels,
+                               static_cast<UINT>(std::size(FeatureLevels)), D3D11_SDK_VERSION, &Resources.Device,
+                               &FeatureLevel, &Resources.Context);
         if (SUCCEEDED(hr)) return OUTCOME_SUCCESS;
     }
     return ClassifyFailure(nullptr, L"Failed to create device in InitializeDx", L"Error", hr, nullptr);

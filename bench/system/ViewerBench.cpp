@@ -135,7 +135,9 @@ void RecoverFromLostAccess(benchmark::State& State, SimulatedClock::Mode Mode) {
     }
 }
 
-void BM_RecoveryFromLostAccess(benchmark::State& State) { RecoverFromLostAccess(State, SimulatedClock::Mode::RealTime); }
+void BM_RecoveryFromLostAccess(benchmark::State& State) {
+    RecoverFromLostAccess(State, SimulatedClock::Mode::RealTime);
+}
 BENCHMARK(BM_RecoveryFromLostAccess)->Unit(benchmark::kMillisecond)->Iterations(4)->UseManualTime();
 
 void BM_RecoveryFromLostAccessEngineOnly(benchmark::State& State) {

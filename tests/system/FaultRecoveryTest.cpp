@@ -92,9 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
                                                  DXGI_ERROR_ACCESS_LOST);
                       }},
         ExpectedFault{"CaptureDeviceRemoved",
-                      [](auto&, auto&, auto&) { ASSERT_TRUE(RemoveLiveDevice(Made::Last, DXGI_ERROR_DEVICE_REMOVED)); }},
+                      [](auto&, auto&, auto&) {
+                          ASSERT_TRUE(RemoveLiveDevice(Made::Last, DXGI_ERROR_DEVICE_REMOVED));
+                      }},
         ExpectedFault{"PresentationDeviceRemoved",
-                      [](auto&, auto&, auto&) { ASSERT_TRUE(RemoveLiveDevice(Made::First, DXGI_ERROR_DEVICE_RESET)); }},
+                      [](auto&, auto&, auto&) {
+                          ASSERT_TRUE(RemoveLiveDevice(Made::First, DXGI_ERROR_DEVICE_RESET));
+                      }},
         ExpectedFault{"DuplicationDeniedOnRebuild",
                       [](auto& Test, auto& Host, auto& Desktop) {
                           Desktop.FailDuplications(E_ACCESSDENIED, 1);

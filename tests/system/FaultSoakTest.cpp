@@ -49,7 +49,8 @@ protected:
             case 8:
                 // A third output comes and goes.
                 if (Desktop->OutputCount() == 2)
-                    Desktop->AddOutput(MakeOutput(L"\\\\.\\DISPLAY3", {192, 20, 272, 148}, DXGI_MODE_ROTATION_ROTATE270));
+                    Desktop->AddOutput(
+                        MakeOutput(L"\\\\.\\DISPLAY3", {192, 20, 272, 148}, DXGI_MODE_ROTATION_ROTATE270));
                 else
                     Desktop->RemoveOutput(2);
                 break;
