@@ -87,6 +87,31 @@ void CopyRows(const CopyJob& job) {
     }
 }
 
+// Four texels from each of four texel rows (rows[j] + offset, 16 bytes) go
+// to target column j of four target rows at out, out + pitch, ...; with
+// kReverse the texels of a row are taken from the highest address down.
+template <bool kReverse>
+inline void Transpose4x4(const uint8_t* const* rows, ptrdiff_t offset, uint8_t* out, ptrdiff_t pitch) {
+    __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[0] + offset));
+    __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[1] + offset));
+    __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2] + offset));
+    __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[3] + offset));
+    if constexpr (kReverse) {
+        r0 = Reverse4(r0);
+        r1 = Reverse4(r1);
+        r2 = Reverse4(r2);
+        r3 = Reverse4(r3);
+    }
+    const __m128i t0 = _mm_unpacklo_epi32(r0, r1);
+    const __m128i t1 = _mm_unpacklo_epi32(r2, r3);
+    const __m128i t2 = _mm_unpackhi_epi32(r0, r1);
+    const __m128i t3 = _mm_unpackhi_epi32(r2, r3);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi64(t0, t1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pitch), _mm_unpackhi_epi64(t0, t1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * pitch), _mm_unpacklo_epi64(t2, t3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * pitch), _mm_unpackhi_epi64(t2, t3));
+}
+
 // Target row b reads along a texel row (perRow is +-4 bytes); target column
 // a steps through texel rows (perColumn is +-pitch). Four target rows are
 // four neighbouring texels of one texel row: one 16-byte load per target
@@ -95,11 +120,11 @@ void CopyRows(const CopyJob& job) {
 // sequentially; bands, strips and blocks are visited in the order that reads
 // the texture upwards in memory, which the prefetcher follows best (measured
 // faster than square tiles and than falling reads).
+template <bool kRowsForward>
 void CopyColumns(const CopyJob& job) {
     const TexelWalk& walk = job.walk;
     const ptrdiff_t pitch = job.pitch;
     const int32_t width = job.width;
-    const bool rowsForward = walk.perRow > 0;
     const bool columnsForward = walk.perColumn > 0;
     constexpr int32_t kBandRows = 256;
     constexpr int32_t kStripColumns = 8;
@@ -122,35 +147,22 @@ void CopyColumns(const CopyJob& job) {
         if (!columnsForward) {
             copyRest(band, bandEnd);  // the rightmost columns read the lowest texel rows
         }
+        // The first block read: rows band..band+3 forwards, or the last four
+        // rows of the band backwards; each next block lies 16 bytes higher.
+        const int32_t firstB = kRowsForward ? band : blockEnd - 4;
+        const ptrdiff_t firstOffset = kRowsForward ? firstB * walk.perRow : (firstB + 3) * walk.perRow;
+        const ptrdiff_t outStep = kRowsForward ? 4 * pitch : -4 * pitch;
         for (int32_t s = 0; s < strips; ++s) {
             const int32_t a = (columnsForward ? s : strips - 1 - s) * kStripColumns;
-            for (int32_t n = 0; n < blocks; ++n) {
-                const int32_t b = rowsForward ? band + 4 * n : blockEnd - 4 - 4 * n;
-                // Lowest address of the four texels that rows b..b+3 read.
-                const ptrdiff_t lowest = rowsForward ? b * walk.perRow : (b + 3) * walk.perRow;
-                for (int32_t k = 0; k < kStripColumns; k += 4) {
-                    const uint8_t* base = walk.first + lowest + (a + k) * walk.perColumn;
-                    __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base));
-                    __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + walk.perColumn));
-                    __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 2 * walk.perColumn));
-                    __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 3 * walk.perColumn));
-                    if (!rowsForward) {
-                        r0 = Reverse4(r0);
-                        r1 = Reverse4(r1);
-                        r2 = Reverse4(r2);
-                        r3 = Reverse4(r3);
-                    }
-                    // rj holds target column a + k + j of rows b..b+3; transpose.
-                    const __m128i t0 = _mm_unpacklo_epi32(r0, r1);
-                    const __m128i t1 = _mm_unpacklo_epi32(r2, r3);
-                    const __m128i t2 = _mm_unpackhi_epi32(r0, r1);
-                    const __m128i t3 = _mm_unpackhi_epi32(r2, r3);
-                    uint8_t* out = job.origin + b * pitch + ptrdiff_t{a + k} * 4;
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi64(t0, t1));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pitch), _mm_unpackhi_epi64(t0, t1));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * pitch), _mm_unpacklo_epi64(t2, t3));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * pitch), _mm_unpackhi_epi64(t2, t3));
-                }
+            const uint8_t* rows[kStripColumns];
+            for (int32_t j = 0; j < kStripColumns; ++j) {
+                rows[j] = walk.first + (a + j) * walk.perColumn;
+            }
+            ptrdiff_t offset = firstOffset;
+            uint8_t* out = job.origin + firstB * pitch + ptrdiff_t{a} * 4;
+            for (int32_t n = 0; n < blocks; ++n, offset += 16, out += outStep) {
+                Transpose4x4<!kRowsForward>(rows, offset, out, pitch);
+                Transpose4x4<!kRowsForward>(rows + 4, offset, out + 16, pitch);
             }
             for (int32_t b = blockEnd; b < bandEnd; ++b) {
                 for (int32_t k = 0; k < kStripColumns; ++k) {
@@ -182,7 +194,11 @@ void DrawTexelColumns(const DrawCall& call, const QuadPlan& plan, FastPathScratc
     if (plan.output == OutputMode::SourceOver) {
         BlendCopy(job);
     } else {
-        CopyColumns(job);
+        if (job.walk.perRow > 0) {
+            CopyColumns<true>(job);
+        } else {
+            CopyColumns<false>(job);
+        }
     }
 }
 
