@@ -11,9 +11,10 @@
 //
 // One Rasterizer per device context: it keeps scratch buffers that grow to
 // the largest draw seen and are reused, so a steady stream of draws does not
-// allocate. Large fast-path quads are split across a few worker threads
-// (WorkerPool.h), started on the first such quad; Draw returns when all of
-// the draw is done. Draw itself is not thread-safe: one caller at a time.
+// allocate. Large scaled quads (the full-window stretch) are split across a
+// few worker threads (WorkerPool.h), started on the first such quad; Draw
+// returns when all of the draw is done. Draw itself is not thread-safe: one
+// caller at a time.
 #pragma once
 
 #include "raster/FastPaths.h"
@@ -33,8 +34,8 @@ public:
     void SetPathChoice(PathChoice choice) { choice_ = choice; }
     PathChoice GetPathChoice() const { return choice_; }
 
-    // Threads that draw one large quad, the caller included; 1 draws on the
-    // calling thread only. The default is DefaultConcurrency().
+    // Threads that draw one large scaled quad, the caller included; 1 draws
+    // on the calling thread only. The default is DefaultConcurrency().
     void SetConcurrency(uint32_t threads) { scratch_.workers.SetConcurrency(threads); }
 
 private:
