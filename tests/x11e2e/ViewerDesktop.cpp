@@ -1,0 +1,273 @@
+#include "ViewerDesktop.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace x11e2e {
+
+namespace {
+
+constexpr uint16_t kBlockWidth = 128;
+constexpr uint16_t kBlockHeight = 96;
+constexpr uint16_t kPointerSize = 32;
+
+// Red and green from four levels, blue from three high ones: 48 colours, none
+// of them close to the pointer's red or yellow, whose blue is zero.
+uint32_t BlockColour(uint32_t index) {
+    static constexpr uint32_t kRedGreen[] = {0x20, 0x60, 0xA0, 0xE0};
+    static constexpr uint32_t kBlue[] = {0x80, 0xB0, 0xE0};
+    index %= 48;
+    return kRedGreen[index % 4] << 16 | kRedGreen[index / 4 % 4] << 8 | kBlue[index / 16];
+}
+
+template <typename Reply>
+struct Freed {
+    void operator()(Reply* reply) const { std::free(reply); }
+};
+template <typename Reply>
+using ReplyPtr = std::unique_ptr<Reply, Freed<Reply>>;
+
+}  // namespace
+
+void ViewerDesktop::SetUp() {
+    if (!x11test::ProgramOnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    server_ = std::make_unique<x11test::XvfbServer>("2048x768x24", ServerArguments());
+    ASSERT_TRUE(server_->Running()) << "Xvfb did not start";
+    x_ = xcb_connect(server_->Display().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(x_), 0);
+    screen_ = xcb_setup_roots_iterator(xcb_get_setup(x_)).data;
+    // Giving the one output to "left" retires the automatic whole-screen monitor.
+    Xrandr({"--setmonitor", "left", "1024/270x768/203+0+0", "screen"});
+    Xrandr({"--setmonitor", "right", "1024/270x768/203+1024+0", "none"});
+}
+
+void ViewerDesktop::TearDown() {
+    viewer_.reset();
+    if (x_ != nullptr) xcb_disconnect(x_);
+    server_.reset();
+}
+
+void ViewerDesktop::Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+void ViewerDesktop::Sync() { std::free(xcb_get_input_focus_reply(x_, xcb_get_input_focus(x_), nullptr)); }
+
+xcb_atom_t ViewerDesktop::Atom(const char* name) {
+    ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        x_, xcb_intern_atom(x_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+void ViewerDesktop::Xrandr(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {"xrandr"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ASSERT_EQ(x11test::RunTool(server_->Display(), command), 0);
+}
+
+void ViewerDesktop::PaintWallpaper(uint32_t variant) {
+    const xcb_pixmap_t pixmap = xcb_generate_id(x_);
+    xcb_create_pixmap(x_, screen_->root_depth, pixmap, screen_->root, screen_->width_in_pixels,
+                      screen_->height_in_pixels);
+    const xcb_gcontext_t gc = xcb_generate_id(x_);
+    xcb_create_gc(x_, gc, pixmap, 0, nullptr);
+    for (uint16_t row = 0; row * kBlockHeight < screen_->height_in_pixels; ++row) {
+        for (uint16_t column = 0; column * kBlockWidth < screen_->width_in_pixels; ++column) {
+            const uint32_t colour = BlockColour(column * 5u + row * 17u + variant * 11u);
+            xcb_change_gc(x_, gc, XCB_GC_FOREGROUND, &colour);
+            const xcb_rectangle_t block{static_cast<int16_t>(column * kBlockWidth),
+                                        static_cast<int16_t>(row * kBlockHeight), kBlockWidth, kBlockHeight};
+            xcb_poly_fill_rectangle(x_, pixmap, gc, 1, &block);
+        }
+    }
+    // As a background the blocks stay put under windows; clearing repaints the root.
+    xcb_change_window_attributes(x_, screen_->root, XCB_CW_BACK_PIXMAP, &pixmap);
+    xcb_clear_area(x_, 0, screen_->root, 0, 0, 0, 0);
+    xcb_free_gc(x_, gc);
+    xcb_free_pixmap(x_, pixmap);
+    Sync();
+}
+
+void ViewerDesktop::SetTwoColourPointer() {
+    const xcb_pixmap_t source = xcb_generate_id(x_);
+    const xcb_pixmap_t mask = xcb_generate_id(x_);
+    xcb_create_pixmap(x_, 1, source, screen_->root, kPointerSize, kPointerSize);
+    xcb_create_pixmap(x_, 1, mask, screen_->root, kPointerSize, kPointerSize);
+    const xcb_gcontext_t gc = xcb_generate_id(x_);
+    xcb_create_gc(x_, gc, source, 0, nullptr);
+    const uint32_t clear = 0;
+    const uint32_t set = 1;
+    const xcb_rectangle_t whole{0, 0, kPointerSize, kPointerSize};
+    const xcb_rectangle_t topHalf{0, 0, kPointerSize, kPointerSize / 2};
+    // Source bits pick the foreground (red), clear ones the background (yellow).
+    xcb_change_gc(x_, gc, XCB_GC_FOREGROUND, &clear);
+    xcb_poly_fill_rectangle(x_, source, gc, 1, &whole);
+    xcb_change_gc(x_, gc, XCB_GC_FOREGROUND, &set);
+    xcb_poly_fill_rectangle(x_, source, gc, 1, &topHalf);
+    xcb_poly_fill_rectangle(x_, mask, gc, 1, &whole);
+    const xcb_cursor_t cursor = xcb_generate_id(x_);
+    xcb_create_cursor(x_, cursor, source, mask, 0xFFFF, 0, 0, 0xFFFF, 0xFFFF, 0, 0, 0);
+    xcb_change_window_attributes(x_, screen_->root, XCB_CW_CURSOR, &cursor);
+    xcb_free_cursor(x_, cursor);
+    xcb_free_gc(x_, gc);
+    xcb_free_pixmap(x_, source);
+    xcb_free_pixmap(x_, mask);
+    Sync();
+}
+
+void ViewerDesktop::MovePointer(int16_t x, int16_t y) {
+    xcb_warp_pointer(x_, XCB_NONE, screen_->root, 0, 0, 0, 0, x, y);
+    Sync();
+}
+
+std::vector<std::pair<xcb_window_t, std::string>> ViewerDesktop::TopLevelWindows() {
+    std::vector<std::pair<xcb_window_t, std::string>> windows;
+    ReplyPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x_, xcb_query_tree(x_, screen_->root), nullptr));
+    if (!tree) return windows;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    std::vector<xcb_get_property_cookie_t> names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(xcb_get_property(x_, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256));
+    }
+    for (int i = 0; i < count; ++i) {
+        ReplyPtr<xcb_get_property_reply_t> name(xcb_get_property_reply(x_, names[size_t(i)], nullptr));
+        if (!name || xcb_get_property_value_length(name.get()) == 0) continue;
+        windows.emplace_back(children[i], std::string(static_cast<const char*>(xcb_get_property_value(name.get())),
+                                                      size_t(xcb_get_property_value_length(name.get()))));
+    }
+    return windows;
+}
+
+::testing::AssertionResult ViewerDesktop::StartViewer(const std::vector<std::string>& arguments) {
+    viewer_ = std::make_unique<ViewerProcess>(server_->Display(), arguments);
+    if (!viewer_->Started()) return ::testing::AssertionFailure() << "WindowViewer did not start";
+    const std::optional<xcb_window_t> window = WaitForWindow(kViewerTitle);
+    if (!window) return ::testing::AssertionFailure() << "no viewer window on the desktop; " << Diagnostics();
+    viewerWindow_ = *window;
+    return ::testing::AssertionSuccess();
+}
+
+std::optional<xcb_window_t> ViewerDesktop::WaitForWindow(const std::string& title) {
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    do {
+        for (const auto& [window, name] : TopLevelWindows()) {
+            if (name != title) continue;
+            ReplyPtr<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(x_, xcb_get_window_attributes(x_, window), nullptr));
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) return window;
+        }
+        if (viewer_ && !viewer_->Running()) break;
+        Pause();
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
+bool ViewerDesktop::HasWindow(const std::string& title) {
+    for (const auto& entry : TopLevelWindows()) {
+        if (entry.second == title) return true;
+    }
+    return false;
+}
+
+void ViewerDesktop::RequestClose(xcb_window_t window) {
+    // With no event mask the message goes to the window's creator.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = Atom("WM_PROTOCOLS");
+    message.data.data32[0] = Atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    Sync();
+}
+
+std::optional<int> ViewerDesktop::CloseViewer() {
+    RequestClose(viewerWindow_);
+    return viewer_->WaitForExit(kDeadline);
+}
+
+Area ViewerDesktop::ViewerWindowArea() {
+    ReplyPtr<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(x_, xcb_get_geometry(x_, viewerWindow_), nullptr));
+    ReplyPtr<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(
+        x_, xcb_translate_coordinates(x_, viewerWindow_, screen_->root, 0, 0), nullptr));
+    if (!geometry || !place) return {};
+    return Area{place->dst_x, place->dst_y, place->dst_x + geometry->width, place->dst_y + geometry->height};
+}
+
+PixelImage ViewerDesktop::Read(xcb_drawable_t drawable, const Area& area) {
+    PixelImage image;
+    ReplyPtr<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+        x_,
+        xcb_get_image(x_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<int16_t>(area.left),
+                      static_cast<int16_t>(area.top), static_cast<uint16_t>(area.Width()),
+                      static_cast<uint16_t>(area.Height()), ~0u),
+        nullptr));
+    if (!reply) return image;
+    image.width = static_cast<uint32_t>(area.Width());
+    image.height = static_cast<uint32_t>(area.Height());
+    const auto* words = reinterpret_cast<const uint32_t*>(xcb_get_image_data(reply.get()));
+    image.pixels.assign(words, words + size_t{image.width} * image.height);
+    return image;
+}
+
+PixelImage ViewerDesktop::ReadViewer() {
+    const Area area = ViewerWindowArea();
+    return Read(viewerWindow_, Area{0, 0, area.Width(), area.Height()});
+}
+
+PixelImage ViewerDesktop::ReadDesktop() { return Read(screen_->root, kWholeDesktop); }
+
+Area ViewerDesktop::InViewer(const Area& desktopArea, const Area& source) {
+    const Area window = ViewerWindowArea();
+    const auto map = [](int32_t value, int32_t origin, int32_t from, int32_t to) {
+        return int32_t(double(value - origin) * to / from + (value >= origin ? 0.5 : -0.5));
+    };
+    return Area{map(desktopArea.left, source.left, source.Width(), window.Width()),
+                map(desktopArea.top, source.top, source.Height(), window.Height()),
+                map(desktopArea.right, source.left, source.Width(), window.Width()),
+                map(desktopArea.bottom, source.top, source.Height(), window.Height())};
+}
+
+::testing::AssertionResult ViewerDesktop::ShowsStretched(const Area& source) {
+    std::vector<Area> ignored = {ViewerWindowArea()};
+    ReplyPtr<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(x_, xcb_query_pointer(x_, screen_->root), nullptr));
+    if (pointer) {
+        ignored.push_back(Area{pointer->root_x - 2 * kPointerSize, pointer->root_y - 2 * kPointerSize,
+                               pointer->root_x + 2 * kPointerSize, pointer->root_y + 2 * kPointerSize});
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    StretchMatch match;
+    do {
+        match = MatchStretched(ReadDesktop(), source, ReadViewer(), ignored, true);
+        if (match.Matches()) break;
+        Pause();
+    } while (std::chrono::steady_clock::now() < deadline);
+    // The full count, for the message and to know the comparison was not empty.
+    match = MatchStretched(ReadDesktop(), source, ReadViewer(), ignored, false);
+    const uint64_t shownPixels = uint64_t(ViewerWindowArea().Width()) * ViewerWindowArea().Height();
+    if (match.Matches() && match.compared * 2 > shownPixels) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << match.mismatched << " of " << match.compared
+                                         << " compared pixels differ; first: " << match.firstMismatch << "; "
+                                         << Diagnostics();
+}
+
+std::string ViewerDesktop::Diagnostics() {
+    std::string text = "windows:";
+    for (const auto& [window, name] : TopLevelWindows()) text += " \"" + name + "\"";
+    if (viewer_) {
+        text += viewer_->Running() ? "; viewer running" : "; viewer ended";
+        text += "; viewer output: [" + viewer_->Output() + "]";
+    }
+    return text;
+}
+
+void ViewerDesktop::SaveScreenshot(const std::string& name) {
+    const char* folder = std::getenv("SKYRIFT_SCREENSHOTS");
+    if (folder == nullptr || *folder == '\0' || !x11test::ProgramOnPath("import")) return;
+    x11test::RunTool(server_->Display(), {"import", "-window", "root", std::string(folder) + "/" + name + ".png"});
+}
+
+}  // namespace x11e2e
