@@ -166,7 +166,11 @@ void DrawPipeline::BindPixelResources(const PipelineState& state, const TextureS
     };
 
     const shader::PixelProgramShape& shape = pixelShader.Shape();
+    singleSampleSource_ = nullptr;
     if (shape.kind == shader::PixelProgramKind::SingleSample) {
+        const ShaderResourceView* view =
+            shape.textureSlot < state.pixelResources.size() ? state.pixelResources[shape.textureSlot].Get() : nullptr;
+        if (view != nullptr && &view->Texture().Surface() != &target) singleSampleSource_ = &view->Texture().Surface();
         singleSample_.coordRegister = shape.inputRegister;
         singleSample_.uComponent = shape.uComponent;
         singleSample_.vComponent = shape.vComponent;
@@ -211,7 +215,13 @@ raster::DrawReport DrawPipeline::Draw(const PipelineState& state, UINT vertexCou
     } else {
         call.pixel.shader = &runner_;
     }
-    return rasterizer_.Draw(call);
+    raster::QuadPlan plan;
+    if (singleSampleSource_ != nullptr && rasterizer_.PlanReplacingQuad(call, plan)) {
+        return incremental_.Draw(rasterizer_, call, plan, *singleSampleSource_, target);
+    }
+    const raster::DrawReport report = rasterizer_.Draw(call);
+    for (const raster::PixelRect& rect : rasterizer_.Written()) target.Writes().Record(rect);
+    return report;
 }
 
 }  // namespace platform::d3d11

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "IncrementalRedraw.h"
 #include "PipelineState.h"
 #include "PixelShaderRunner.h"
 #include "raster/Rasterizer.h"
@@ -22,6 +23,8 @@ public:
 
     // Tests force the rasterizer's general path with this.
     raster::Rasterizer& Rasterizer() { return rasterizer_; }
+    // Tests compare partial redraws with full ones through this.
+    IncrementalRedraw& Incremental() { return incremental_; }
 
 private:
     // One component of a vertex-shader output feeding one of a pixel-shader input.
@@ -45,7 +48,9 @@ private:
     raster::SlotTextureSampler sampler_;
     PixelShaderRunner runner_;
     raster::SingleSampleStage singleSample_;
+    const TextureSurface* singleSampleSource_ = nullptr;  // storage behind singleSample_.texture
     raster::Rasterizer rasterizer_;
+    IncrementalRedraw incremental_;
 };
 
 }  // namespace platform::d3d11

@@ -185,6 +185,7 @@ void ImmediateContext::ClearRenderTargetView(ID3D11RenderTargetView* pRenderTarg
         uint8_t* row = surface.Row(y);
         for (UINT x = 0; x < surface.Desc().Width; ++x) std::copy(pixel, pixel + 4, row + static_cast<size_t>(x) * 4);
     }
+    surface.Writes().RecordWhole();
 }
 
 }  // namespace platform::d3d11

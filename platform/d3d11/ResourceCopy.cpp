@@ -22,6 +22,8 @@ void CopyTextureRegion(Texture2D& destination, UINT x, UINT y, const Texture2D& 
     const UINT width = std::min(region.right - region.left, toDesc.Width - x);
     const UINT height = std::min(region.bottom - region.top, toDesc.Height - y);
     const size_t rowBytes = static_cast<size_t>(width) * 4;
+    to.Writes().Record(raster::PixelRect{static_cast<int32_t>(x), static_cast<int32_t>(y),
+                                         static_cast<int32_t>(x + width), static_cast<int32_t>(y + height)});
 
     // Rows go bottom-up when they move down within one storage, so an
     // overlapping row is read before it is overwritten.

@@ -214,9 +214,15 @@ HRESULT Texture2D::BeginMap(D3D11_MAP type) {
     const D3D11_TEXTURE2D_DESC& desc = surface_->Desc();
     if (!MapAllowed(desc.Usage, desc.CPUAccessFlags, type, false)) return E_INVALIDARG;
     if (mapped_.exchange(true, std::memory_order_acq_rel)) return DXGI_ERROR_INVALID_CALL;
+    mappedForWrite_ = type != D3D11_MAP_READ;
     return S_OK;
 }
 
-bool Texture2D::EndMap() { return mapped_.exchange(false, std::memory_order_acq_rel); }
+bool Texture2D::EndMap() {
+    if (!mapped_.exchange(false, std::memory_order_acq_rel)) return false;
+    // Logged once the writes are done, so a draw during the map sees them as pending.
+    if (mappedForWrite_) surface_->Writes().RecordWhole();
+    return true;
+}
 
 }  // namespace platform::d3d11

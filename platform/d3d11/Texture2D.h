@@ -63,6 +63,7 @@ private:
 
     const std::shared_ptr<TextureSurface> surface_;
     std::atomic<bool> mapped_{false};
+    bool mappedForWrite_ = false;  // set by the BeginMap that won mapped_
 };
 
 }  // namespace platform::d3d11

@@ -9,6 +9,7 @@ bool GetTextureStorage(ID3D11Texture2D* texture, TextureStorageView& view) {
     auto* ours = dynamic_cast<Texture2D*>(texture);
     if (ours == nullptr) return false;
     const TextureSurface& surface = ours->Surface();
+    surface.Writes().RecordWhole();
     view = TextureStorageView{surface.Pixels(), surface.RowPitch(), surface.Desc().Width, surface.Desc().Height,
                               surface.Desc().Format};
     return true;

@@ -25,7 +25,8 @@ struct TextureStorageView {
 // for null or foreign objects. The storage stays valid while the texture, or
 // any texture opened on the same shared surface, is alive. Access is not
 // synchronised: writers and readers agree by the keyed mutex or by staying on
-// the thread that uses the owning device.
+// the thread that uses the owning device. Whoever asks may write, so the
+// whole texture counts as changed for the device's incremental redraw.
 bool GetTextureStorage(ID3D11Texture2D* texture, TextureStorageView& view);
 
 // True when `object` is (or answers QueryInterface for) one of our devices.

@@ -1,5 +1,6 @@
 #include "TextureSurface.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -14,12 +15,17 @@ namespace {
 constexpr uint32_t kRowAlignment = 64;
 constexpr std::align_val_t kStorageAlignment{64};
 
+std::atomic<uint64_t> lastSurfaceId{0};
+
 }  // namespace
 
 void TextureSurface::AlignedDelete::operator()(uint8_t* bytes) const { ::operator delete[](bytes, kStorageAlignment); }
 
 TextureSurface::TextureSurface(const D3D11_TEXTURE2D_DESC& desc)
-    : desc_(desc), pitch_((desc.Width * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment) {
+    : desc_(desc),
+      pitch_((desc.Width * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment),
+      id_(lastSurfaceId.fetch_add(1, std::memory_order_relaxed) + 1),
+      writes_(desc.Width, desc.Height) {
     const size_t bytes = static_cast<size_t>(pitch_) * desc.Height;
     pixels_.reset(static_cast<uint8_t*>(::operator new[](bytes, kStorageAlignment)));
     std::memset(pixels_.get(), 0, bytes);

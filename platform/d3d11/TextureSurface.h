@@ -9,6 +9,7 @@
 #include <d3d11.h>
 
 #include "KeyedMutex.h"
+#include "WriteLog.h"
 
 namespace platform::d3d11 {
 
@@ -30,6 +31,10 @@ public:
     KeyedMutex* Mutex() const { return keyedMutex_.get(); }
     // Null unless shared.
     HANDLE SharedHandle() const { return sharedHandle_; }
+    // Unique for the life of the process, unlike the storage's address.
+    uint64_t Id() const { return id_; }
+    // Every write to the pixels is logged here (see WriteLog.h).
+    WriteLog& Writes() const { return writes_; }
 
 private:
     struct AlignedDelete {
@@ -43,6 +48,8 @@ private:
     std::unique_ptr<uint8_t[], AlignedDelete> pixels_;
     std::unique_ptr<KeyedMutex> keyedMutex_;
     HANDLE sharedHandle_ = nullptr;
+    uint64_t id_;
+    mutable WriteLog writes_;
 };
 
 }  // namespace platform::d3d11

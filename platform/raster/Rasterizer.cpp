@@ -1,6 +1,7 @@
 #include "raster/Rasterizer.h"
 
 #include "raster/QuadAnalysis.h"
+#include "raster/QuadRedraw.h"
 #include "raster/ReferenceRasterizer.h"
 
 namespace platform::raster {
@@ -44,6 +45,7 @@ bool Valid(const DrawCall& call) {
 
 DrawReport Rasterizer::Draw(const DrawCall& call) {
     DrawReport report;
+    written_.clear();
     if (!Valid(call)) {
         report.status = DrawStatus::Rejected;
         return report;
@@ -57,16 +59,38 @@ DrawReport Rasterizer::Draw(const DrawCall& call) {
             const QuadPlan plan = AnalyseQuad(call, 3 * t, mode);
             if (const FastPathEntry* entry = FindFastPath(plan.kind)) {
                 entry->draw(call, plan, scratch_);
+                if (!plan.dest.Empty()) written_.push_back(plan.dest);
                 ++report.fastQuads;
                 t += 2;
                 continue;
             }
         }
         DrawReferenceTriangle(call, t);
+        if (report.generalTriangles == 0) {
+            written_.push_back(PixelRect{0, 0, static_cast<int32_t>(call.target.width),
+                                         static_cast<int32_t>(call.target.height)});
+        }
         ++report.generalTriangles;
         ++t;
     }
     return report;
+}
+
+bool Rasterizer::PlanReplacingQuad(const DrawCall& call, QuadPlan& plan) const {
+    OutputMode mode = OutputMode::Replace;
+    if (choice_ != PathChoice::Automatic || call.vertices.vertexCount / 3 != 2 || !Valid(call) ||
+        !AnalyseDrawState(call, mode) || mode != OutputMode::Replace) {
+        return false;
+    }
+    plan = AnalyseQuad(call, 0, mode);
+    return plan.kind == QuadKind::TexelRows || plan.kind == QuadKind::TexelColumns ||
+           plan.kind == QuadKind::ScaledBilinear;
+}
+
+void Rasterizer::DrawQuadWithin(const DrawCall& call, const QuadPlan& plan, const PixelRect& within) {
+    const QuadPlan part = ClipPlan(plan, within);
+    if (part.dest.Empty()) return;
+    if (const FastPathEntry* entry = FindFastPath(part.kind)) entry->draw(call, part, scratch_);
 }
 
 }  // namespace platform::raster

@@ -17,6 +17,8 @@
 // caller at a time.
 #pragma once
 
+#include <vector>
+
 #include "raster/FastPaths.h"
 #include "raster/RasterTypes.h"
 
@@ -31,6 +33,18 @@ class Rasterizer {
 public:
     DrawReport Draw(const DrawCall& call);
 
+    // True when the whole draw is one quad that a texel copy or the scaled
+    // filter draws with Replace output: then every pixel of `plan.dest` is
+    // replaced by a value of the texture alone, and the caller may draw it in
+    // parts with DrawQuadWithin instead of Draw.
+    bool PlanReplacingQuad(const DrawCall& call, QuadPlan& plan) const;
+    // The pixels of `plan` (from PlanReplacingQuad for `call`) inside `within`.
+    void DrawQuadWithin(const DrawCall& call, const QuadPlan& plan, const PixelRect& within);
+
+    // The rectangles of the target the last Draw may have written (the whole
+    // target for triangles of the reference path).
+    const std::vector<PixelRect>& Written() const { return written_; }
+
     void SetPathChoice(PathChoice choice) { choice_ = choice; }
     PathChoice GetPathChoice() const { return choice_; }
 
@@ -41,6 +55,7 @@ public:
 private:
     PathChoice choice_ = PathChoice::Automatic;
     FastPathScratch scratch_;
+    std::vector<PixelRect> written_;
 };
 
 }  // namespace platform::raster
