@@ -463,6 +463,11 @@ TOUTCOME TOutputManager::DrawFrame() {
 }
 
 TOUTCOME TOutputManager::DrawPointer(const TPOINTER_INFO& PointerInfo) {
+    // A failed shape read frees the buffer but keeps the position and the old
+    // shape description, and the surface is handed over all the same: there
+    // is nothing to draw until the next shape arrives.
+    if (!PointerInfo.ShapeBuffer) return OUTCOME_SUCCESS;
+
     D3D11_TEXTURE2D_DESC FullDesc{};
     SharedSurface->GetDesc(&FullDesc);
     const INT DesktopWidth = static_cast<INT>(FullDesc.Width);

@@ -37,6 +37,7 @@ public:
     TOUTCOME CreateShaders();
     TOUTCOME ResizeSwapChain();
     TOUTCOME DrawFrame();
+    // Draws nothing while the record holds no shape buffer.
     TOUTCOME DrawPointer(const TPOINTER_INFO& PointerInfo);
     // Prepares a monochrome (IsMonochrome) or masked-colour shape over the
     // desktop pixels under it, clipped to the shared surface: Left, Top, Width

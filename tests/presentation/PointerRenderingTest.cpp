@@ -222,6 +222,34 @@ TEST_F(PointerRenderingTest, PreparedShapesAreClippedToTheSurface) {
     }
 }
 
+// A failed shape read frees the record's buffer but leaves its position and
+// shape description, and hands the surface over all the same: the frame is
+// shown without a pointer until a shape arrives again.
+TEST_F(PointerRenderingTest, VisiblePointerWithoutShapeBufferIsNotDrawn) {
+    const struct {
+        const char* Name;
+        PointerShape Shape;
+    } Cases[] = {
+        {"monochrome", BandedMonochrome()},
+        {"masked colour", MaskedColorShape(8, 8, std::vector<uint32_t>(64, Argb(255, 255, 0, 0)))},
+        {"colour", ColorShape(8, 8, AlphaRows())},
+    };
+    StartSingle(64, 64, 64, 64);
+    const uint32_t Desktop = Argb(255, 16, 32, 48);
+    for (auto Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TPOINTER_INFO Pointer = Case.Shape.At(10, 12);
+        Pointer.ShapeBuffer = nullptr;
+        Pointer.ShapeBufferSize = 0;
+        const uint64_t PresentsBefore = PresentCount();
+        EXPECT_EQ(ComposeAndRender(SolidImage(64, 64, Desktop), &Pointer), OUTCOME_SUCCESS);
+        EXPECT_EQ(PresentCount(), PresentsBefore + 1);
+        EXPECT_EQ(Presented().Pixels, SolidImage(64, 64, Desktop).Pixels);
+        EXPECT_TRUE(TakeBoxes().empty());
+        EXPECT_TRUE(Capture.CanTakeKey0());
+    }
+}
+
 TEST_F(PointerRenderingTest, UnknownShapeTypeAsksForAnEmptyTexture) {
     StartSingle(64, 64, 64, 64);
     PointerShape Shape = ColorShape(8, 8, AlphaRows());
