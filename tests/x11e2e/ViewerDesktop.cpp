@@ -245,8 +245,8 @@ Area ViewerDesktop::InViewer(const Area& desktopArea, const Area& source) {
         if (match.Matches()) break;
         Pause();
     } while (std::chrono::steady_clock::now() < deadline);
-    // The full count, for the message and to know the comparison was not empty.
-    match = MatchStretched(ReadDesktop(), source, ReadViewer(), ignored, false);
+    // A match has counted every pixel; a mismatch is counted in full for the message.
+    if (!match.Matches()) match = MatchStretched(ReadDesktop(), source, ReadViewer(), ignored, false);
     const uint64_t shownPixels = uint64_t(ViewerWindowArea().Width()) * ViewerWindowArea().Height();
     if (match.Matches() && match.compared * 2 > shownPixels) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << match.mismatched << " of " << match.compared
