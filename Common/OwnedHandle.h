@@ -1,4 +1,4 @@
-// One kernel object handle, closed when its owner goes.
+// One kernel object handle (an event, a thread), closed when its owner goes.
 #pragma once
 
 #include <utility>
