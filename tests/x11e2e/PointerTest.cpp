@@ -10,6 +10,7 @@ namespace {
 struct Place {
     int16_t x;
     int16_t y;
+    bool captured = true;  // false: off the shown output, so not drawn
 };
 
 struct PointerCase {
@@ -78,6 +79,19 @@ protected:
                                              << Describe(foundRed) << "; yellow expected at " << Describe(yellow)
                                              << ", found at " << Describe(foundYellow) << "; " << Diagnostics();
     }
+
+    ::testing::AssertionResult ShowsNoPointer() {
+        Area foundRed;
+        Area foundYellow;
+        const bool shows = ViewerShows([&](const PixelImage& image) {
+            foundRed = Bounds(image, Red, Area{});
+            foundYellow = Bounds(image, Yellow, Area{});
+            return foundRed.Width() == 0 && foundYellow.Width() == 0;
+        });
+        if (shows) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "red found at " << Describe(foundRed) << ", yellow at "
+                                             << Describe(foundYellow) << "; " << Diagnostics();
+    }
 };
 
 TEST_P(Pointer, DrawnInItsShapeWhereItIs) {
@@ -87,7 +101,8 @@ TEST_P(Pointer, DrawnInItsShapeWhereItIs) {
     ASSERT_TRUE(StartViewer(GetParam().arguments));
     for (const Place& place : GetParam().places) {
         MovePointer(place.x, place.y);
-        EXPECT_TRUE(ShowsPointerAt(place, GetParam().shown)) << "pointer at " << place.x << ", " << place.y;
+        EXPECT_TRUE(place.captured ? ShowsPointerAt(place, GetParam().shown) : ShowsNoPointer())
+            << "pointer at " << place.x << ", " << place.y;
     }
     SaveScreenshot(std::string("pointer-") + GetParam().name);
     EXPECT_EQ(CloseViewer(), 0) << Diagnostics();
@@ -97,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
     Outputs, Pointer,
     ::testing::Values(PointerCase{"AllOutputs", {}, kWholeDesktop, {{300, 500}, {1700, 200}}},
                       PointerCase{"OutputOne", {"/output", "1"}, kRightMonitor,
-                                  {{1300, 300}, {2000, 700}}}),
+                                  {{1300, 300}, {2000, 700}, {300, 500, false}, {1600, 400}}}),
     [](const ::testing::TestParamInfo<PointerCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
