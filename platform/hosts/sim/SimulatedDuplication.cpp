@@ -35,12 +35,10 @@ HRESULT OpenSimulatedDuplication(const std::shared_ptr<SimulatedDesktopState>& s
         }
     }
     // An output object from an older layout still duplicates, but its
-    // duplication has lost access from the start.
+    // duplication has lost access from the start. The desktop replaces its
+    // outputs before the host publishes the new generation, so an index past
+    // them under a current generation is such an output too.
     const bool stale = state->HostGeneration() != layoutGeneration;
-    {
-        std::lock_guard lock(state->mutex);
-        if (!stale && outputIndex >= state->outputs.size()) return E_INVALIDARG;
-    }
     duplication = std::make_unique<SimulatedDuplication>(state, outputIndex, layoutGeneration, stale);
     return S_OK;
 }
