@@ -5,6 +5,7 @@
 
 #include "AssertionFailure.h"
 #include "CommonUnit.h"
+#include "DeviceDescriptions.h"
 
 namespace {
 
@@ -170,11 +171,7 @@ TOUTCOME TDisplayManager::DrawDirtyRects(ID3D11Texture2D* FrameTexture, ID3D11Te
         }
     }
 
-    D3D11_SHADER_RESOURCE_VIEW_DESC ViewDesc{};
-    ViewDesc.Format = FrameDesc.Format;
-    ViewDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
-    ViewDesc.Texture2D.MostDetailedMip = FrameDesc.MipLevels - 1;
-    ViewDesc.Texture2D.MipLevels = FrameDesc.MipLevels;
+    const D3D11_SHADER_RESOURCE_VIEW_DESC ViewDesc = WholeTextureViewDesc(FrameDesc);
     ComPtr<ID3D11ShaderResourceView> FrameView;
     hr = Device->CreateShaderResourceView(FrameTexture, &ViewDesc, &FrameView);
     if (FAILED(hr)) {

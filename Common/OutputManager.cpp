@@ -8,6 +8,7 @@
 #include <new>
 
 #include "CommonUnit.h"
+#include "DeviceDescriptions.h"
 #include "PointerShapeMask.h"
 #include "ShaderPrograms.h"
 
@@ -21,11 +22,6 @@ constexpr UINT QUAD_VERTEX_COUNT = 6;
 constexpr UINT QUAD_VERTEX_STRIDE = sizeof(TQUAD_VERTEX);
 constexpr FLOAT NO_BLEND_FACTOR[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 constexpr UINT ALL_SAMPLES = 0xFFFFFFFF;
-
-constexpr D3D_DRIVER_TYPE DRIVER_TYPES[] = {D3D_DRIVER_TYPE_HARDWARE, D3D_DRIVER_TYPE_WARP,
-                                            D3D_DRIVER_TYPE_REFERENCE};
-constexpr D3D_FEATURE_LEVEL FEATURE_LEVELS[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1,
-                                                D3D_FEATURE_LEVEL_10_0, D3D_FEATURE_LEVEL_9_1};
 
 constexpr LPCWSTR SINGLE_SHARED_TEXTURE_FAILURE = L"Failed to create shared texture";
 constexpr LPCWSTR DESKTOP_SHARED_TEXTURE_FAILURE =
@@ -97,15 +93,7 @@ TOUTCOME TOutputManager::InitializeOutput(HWND Window, INT SingleOutput, INT& Ou
     MaskInvalidOperationOnce();
     this->Window = Window;
 
-    HRESULT hr = S_OK;
-    for (D3D_DRIVER_TYPE DriverType : DRIVER_TYPES) {
-        Device.Reset();
-        Context.Reset();
-        D3D_FEATURE_LEVEL FeatureLevel;
-        hr = D3D11CreateDevice(nullptr, DriverType, nullptr, 0, FEATURE_LEVELS, static_cast<UINT>(std::size(FEATURE_LEVELS)),
-                               D3D11_SDK_VERSION, &Device, &FeatureLevel, &Context);
-        if (SUCCEEDED(hr)) break;
-    }
+    HRESULT hr = CreateDeviceWithFallback(Device, Context);
     if (FAILED(hr))
         return ClassifyFailure(Device.Get(), L"Device creation in OUTPUTMANAGER failed", ERROR_TITLE, hr,
                                SYSTEM_TRANSITION_ERRORS);
@@ -161,16 +149,7 @@ TOUTCOME TOutputManager::InitializeOutput(HWND Window, INT SingleOutput, INT& Ou
 
     SetViewport(Width, Height);
 
-    D3D11_SAMPLER_DESC SamplerDesc{};
-    SamplerDesc.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
-    SamplerDesc.AddressU = D3D11_TEXTURE_ADDRESS_CLAMP;
-    SamplerDesc.AddressV = D3D11_TEXTURE_ADDRESS_CLAMP;
-    SamplerDesc.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
-    SamplerDesc.MipLODBias = 0.0f;
-    SamplerDesc.MaxAnisotropy = 0;
-    SamplerDesc.ComparisonFunc = D3D11_COMPARISON_NEVER;
-    SamplerDesc.MinLOD = 0.0f;
-    SamplerDesc.MaxLOD = D3D11_FLOAT32_MAX;
+    const D3D11_SAMPLER_DESC SamplerDesc = LinearClampSamplerDesc();
     Sampler.Reset();
     hr = Device->CreateSamplerState(&SamplerDesc, &Sampler);
     if (FAILED(hr))
@@ -424,11 +403,7 @@ TOUTCOME TOutputManager::DrawFrame() {
 
     D3D11_TEXTURE2D_DESC FrameDesc{};
     SharedSurface->GetDesc(&FrameDesc);
-    D3D11_SHADER_RESOURCE_VIEW_DESC ShaderDesc{};
-    ShaderDesc.Format = FrameDesc.Format;
-    ShaderDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
-    ShaderDesc.Texture2D.MostDetailedMip = FrameDesc.MipLevels - 1;
-    ShaderDesc.Texture2D.MipLevels = FrameDesc.MipLevels;
+    const D3D11_SHADER_RESOURCE_VIEW_DESC ShaderDesc = WholeTextureViewDesc(FrameDesc);
     ComPtr<ID3D11ShaderResourceView> ShaderResource;
     HRESULT hr = Device->CreateShaderResourceView(SharedSurface.Get(), &ShaderDesc, &ShaderResource);
     if (FAILED(hr))
@@ -530,11 +505,7 @@ TOUTCOME TOutputManager::DrawPointer(const TPOINTER_INFO& PointerInfo) {
         return ClassifyFailure(Device.Get(), L"Failed to create mouse pointer texture", ERROR_TITLE, hr,
                                SYSTEM_TRANSITION_ERRORS);
 
-    D3D11_SHADER_RESOURCE_VIEW_DESC ShaderDesc{};
-    ShaderDesc.Format = Desc.Format;
-    ShaderDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
-    ShaderDesc.Texture2D.MostDetailedMip = Desc.MipLevels - 1;
-    ShaderDesc.Texture2D.MipLevels = Desc.MipLevels;
+    const D3D11_SHADER_RESOURCE_VIEW_DESC ShaderDesc = WholeTextureViewDesc(Desc);
     ComPtr<ID3D11ShaderResourceView> ShaderRes;
     hr = Device->CreateShaderResourceView(MouseTex.Get(), &ShaderDesc, &ShaderRes);
     if (FAILED(hr))

@@ -4,6 +4,7 @@
 
 #include "CaptureThread.h"
 #include "CommonUnit.h"
+#include "DeviceDescriptions.h"
 #include "ShaderPrograms.h"
 
 namespace {
@@ -15,30 +16,12 @@ const wchar_t* const TOO_MANY_OUTPUTS_TEXT =
     L"instead.";
 const wchar_t* const THREAD_CREATION_FAILURE_TEXT = L"Failed to create capture thread in StartThreads";
 
-TOUTCOME CreateCaptureDevice(TDX_RESOURCES& Resources) {
-    const D3D_DRIVER_TYPE DriverTypes[] = {D3D_DRIVER_TYPE_HARDWARE, D3D_DRIVER_TYPE_WARP,
-                                           D3D_DRIVER_TYPE_REFERENCE};
-    const D3D_FEATURE_LEVEL FeatureLevels[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1,
-                                               D3D_FEATURE_LEVEL_10_0, D3D_FEATURE_LEVEL_9_1};
-    HRESULT hr = E_FAIL;
-    for (const D3D_DRIVER_TYPE DriverType : DriverTypes) {
-        Resources.Device.Reset();
-        Resources.Context.Reset();
-        D3D_FEATURE_LEVEL FeatureLevel{};
-        hr = D3D11CreateDevice(nullptr, DriverType, nullptr, 0, FeatureLevels,
-                               static_cast<UINT>(std::size(FeatureLevels)), D3D11_SDK_VERSION, &Resources.Device,
-                               &FeatureLevel, &Resources.Context);
-        if (SUCCEEDED(hr)) return OUTCOME_SUCCESS;
-    }
-    return ClassifyFailure(nullptr, L"Failed to create device in InitializeDx", L"Error", hr, nullptr);
-}
-
 TOUTCOME CreateCaptureResources(TDX_RESOURCES& Resources) {
-    const TOUTCOME Result = CreateCaptureDevice(Resources);
-    if (Result != OUTCOME_SUCCESS) return Result;
+    HRESULT hr = CreateDeviceWithFallback(Resources.Device, Resources.Context);
+    if (FAILED(hr)) return ClassifyFailure(nullptr, L"Failed to create device in InitializeDx", L"Error", hr, nullptr);
     ID3D11Device* Device = Resources.Device.Get();
 
-    HRESULT hr = Device->CreateVertexShader(VertexShaderCode, VertexShaderCodeLength, nullptr,
+    hr = Device->CreateVertexShader(VertexShaderCode, VertexShaderCodeLength, nullptr,
                                             &Resources.VertexShader);
     if (FAILED(hr))
         return ClassifyFailure(Device, L"Failed to create vertex shader in InitializeDx", L"Error", hr,
@@ -57,14 +40,7 @@ TOUTCOME CreateCaptureResources(TDX_RESOURCES& Resources) {
         return ClassifyFailure(Device, L"Failed to create pixel shader in InitializeDx", L"Error", hr,
                                SYSTEM_TRANSITION_ERRORS);
 
-    D3D11_SAMPLER_DESC SamplerDesc{};
-    SamplerDesc.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
-    SamplerDesc.AddressU = D3D11_TEXTURE_ADDRESS_CLAMP;
-    SamplerDesc.AddressV = D3D11_TEXTURE_ADDRESS_CLAMP;
-    SamplerDesc.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
-    SamplerDesc.ComparisonFunc = D3D11_COMPARISON_NEVER;
-    SamplerDesc.MinLOD = 0;
-    SamplerDesc.MaxLOD = D3D11_FLOAT32_MAX;
+    const D3D11_SAMPLER_DESC SamplerDesc = LinearClampSamplerDesc();
     hr = Device->CreateSamplerState(&SamplerDesc, &Resources.Sampler);
     if (FAILED(hr))
         return ClassifyFailure(Device, L"Failed to create sampler state in InitializeDx", L"Error", hr,
