@@ -8,12 +8,13 @@
 # desktop change to the viewer window showing it (median, p95).
 # Our viewer is the WindowViewer program when it is built, else the
 # host-level mirror loop. Not part of CI.
-#   BUILD=build/default SECONDS_PER_CASE=10 bench/x11/compare.sh
+#   BUILD=build/default SECONDS_PER_CASE=10 VIEWERS="ours ffplay gstreamer" bench/x11/compare.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 build=${BUILD:-build/default}
 seconds=${SECONDS_PER_CASE:-10}
+viewers=${VIEWERS:-ours ffplay gstreamer}
 load=$build/bench/x11/x11_desktop_load
 loop=$build/bench/x11/x11_mirror_loop
 viewer=$build/windowviewer/WindowViewer
@@ -75,7 +76,7 @@ available() {
 }
 
 printf '%-10s %-6s %12s %12s %8s %14s %12s\n' viewer case "viewer cpu" "xvfb cpu" fps "latency med" "latency p95"
-for who in ours ffplay gstreamer; do
+for who in $viewers; do
   if ! available "$who"; then
     printf '%-10s (not installed)\n' "$who"
     continue

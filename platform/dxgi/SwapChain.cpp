@@ -111,7 +111,7 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
         const uint32_t width = surface.Desc().Width;
         const uint32_t height = surface.Desc().Height;
         if (surface.Desc().Format == DXGI_FORMAT_B8G8R8A8_UNORM) {
-            window->Present(surface.Pixels(), surface.RowPitch(), width, height);
+            PresentBackBuffer(*window, surface);
             return S_OK;
         }
         const size_t rowBytes = static_cast<size_t>(width) * 4;
@@ -129,6 +129,28 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
         window->Present(converted_.data(), static_cast<uint32_t>(rowBytes), width, height);
         return S_OK;
     });
+}
+
+void SwapChain::PresentBackBuffer(IHostWindow& window, const d3d11::TextureSurface& surface) {
+    const uint32_t width = surface.Desc().Width;
+    const uint32_t height = surface.Desc().Height;
+    // What was drawn since the last present of this buffer goes along as a
+    // hint; a log that no longer reaches back, or another buffer, sends none.
+    changedRects_.clear();
+    uint64_t version = 0;
+    const bool known = presentedSurface_ == surface.Id() &&
+                       surface.Writes().ChangedSince(presentedVersion_, changedRects_, version);
+    if (!known) version = surface.Writes().Version();
+    if (known) {
+        changedHint_.clear();
+        for (const raster::PixelRect& rect : changedRects_) changedHint_.push_back(RECT{rect.x0, rect.y0, rect.x1, rect.y1});
+        window.PresentChanged(surface.Pixels(), surface.RowPitch(), width, height, changedHint_.data(),
+                              static_cast<uint32_t>(changedHint_.size()));
+    } else {
+        window.Present(surface.Pixels(), surface.RowPitch(), width, height);
+    }
+    presentedSurface_ = surface.Id();
+    presentedVersion_ = version;
 }
 
 HRESULT SwapChain::GetBuffer(UINT Buffer, REFIID riid, void** ppSurface) {

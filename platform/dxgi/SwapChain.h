@@ -11,6 +11,7 @@
 #include "com/ComObject.h"
 #include "d3d11/Device.h"
 #include "d3d11/Texture2D.h"
+#include "host/Host.h"
 
 namespace platform::dxgi {
 
@@ -39,6 +40,7 @@ private:
               const DXGI_SWAP_CHAIN_DESC1& desc);
 
     HRESULT MakeBackBuffer(const DXGI_SWAP_CHAIN_DESC1& desc, Microsoft::WRL::ComPtr<d3d11::Texture2D>& buffer);
+    void PresentBackBuffer(IHostWindow& window, const d3d11::TextureSurface& surface);
 
     // Declared first so that it is released last.
     const Microsoft::WRL::ComPtr<d3d11::Device> device_;
@@ -47,6 +49,11 @@ private:
     DXGI_SWAP_CHAIN_DESC1 desc_;
     Microsoft::WRL::ComPtr<d3d11::Texture2D> backBuffer_;
     std::vector<uint8_t> converted_;  // R8G8B8A8 back buffers, reordered for the host
+    // The back buffer handed to the window last and the version of its write log then.
+    uint64_t presentedSurface_ = 0;
+    uint64_t presentedVersion_ = 0;
+    std::vector<raster::PixelRect> changedRects_;
+    std::vector<RECT> changedHint_;
 };
 
 }  // namespace platform::dxgi

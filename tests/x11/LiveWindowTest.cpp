@@ -1,4 +1,6 @@
 // Windows on a live X server: what reaches the sink, and what Present shows.
+#include <random>
+#include <string>
 #include <thread>
 
 #include "LiveDesktop.h"
@@ -165,6 +167,42 @@ TEST_F(LiveWindow, PresentShowsTheImageAndSkipsRepeats) {
         for (uint32_t x = 0; x < 64; ++x) expected[y * 64 + x] = quarter[(y / 24) * 2 + x / 32];
     }
     EXPECT_TRUE(ShowsImage(expected, 64, 48));
+}
+
+// With a hint only the named parts are copied and compared, over buffers that
+// take turns: every image must still show whole.
+TEST_F(LiveWindow, HintedPresentsShowEveryImage) {
+    ShowAndWait();
+    std::mt19937 random(7);
+    std::vector<uint32_t> image(64 * 48);
+    for (uint32_t& pixel : image) pixel = random() & 0x00FFFFFFu;
+    const auto* pixels = reinterpret_cast<const uint8_t*>(image.data());
+    window_->Present(pixels, 64 * 4, 64, 48);
+    ASSERT_TRUE(ShowsImage(image, 64, 48));
+    for (int step = 0; step < 12; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        std::vector<RECT> hint;
+        for (uint32_t n = random() % 3; n > 0; --n) {
+            const LONG left = random() % 60, top = random() % 44;
+            const RECT rect{left, top, left + 1 + LONG(random() % 8), top + 1 + LONG(random() % 8)};
+            for (LONG y = rect.top; y < std::min<LONG>(rect.bottom, 48); ++y) {
+                for (LONG x = rect.left; x < std::min<LONG>(rect.right, 64); ++x) image[y * 64 + x] = random() & 0x00FFFFFFu;
+            }
+            hint.push_back(rect);
+        }
+        const RECT nothing{};
+        window_->PresentChanged(pixels, 64 * 4, 64, 48, hint.empty() ? &nothing : hint.data(),
+                                static_cast<uint32_t>(hint.size()));
+        ASSERT_TRUE(ShowsImage(image, 64, 48));
+    }
+
+    // Another image in between: a hint about the first no longer holds.
+    const std::vector<uint32_t> other(64 * 48, 0x00336699u);
+    window_->Present(reinterpret_cast<const uint8_t*>(other.data()), 64 * 4, 64, 48);
+    ASSERT_TRUE(ShowsImage(other, 64, 48));
+    const RECT nothing{};
+    window_->PresentChanged(pixels, 64 * 4, 64, 48, &nothing, 0);
+    EXPECT_TRUE(ShowsImage(image, 64, 48));
 }
 
 TEST_F(LiveWindow, ALostServerAsksToCloseOnce) {

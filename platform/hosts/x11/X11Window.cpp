@@ -210,6 +210,11 @@ void X11Window::Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, u
     presenter_->Present(pixels, pitch, width, height, width_.load(), height_.load());
 }
 
+void X11Window::PresentChanged(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height,
+                               const RECT* changed, uint32_t changedCount) {
+    presenter_->Present(pixels, pitch, width, height, width_.load(), height_.load(), changed, changedCount);
+}
+
 void X11Window::WaitForVerticalBlank() { presenter_->WaitForVerticalBlank(); }
 
 }  // namespace platform::x11

@@ -38,6 +38,8 @@ public:
     bool IsVisible() override { return visible_.load(); }
     void Pump() override;
     void Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height) override;
+    void PresentChanged(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height, const RECT* changed,
+                        uint32_t changedCount) override;
     void WaitForVerticalBlank() override;
 
     xcb_window_t Id() const { return window_; }

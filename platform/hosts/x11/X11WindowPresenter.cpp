@@ -146,7 +146,35 @@ void X11WindowPresenter::MakeReady(Buffer& buffer) {
     }
 }
 
-void X11WindowPresenter::FindChanges(Buffer& buffer) {
+void X11WindowPresenter::CopyChanges(Buffer& buffer, const uint8_t* pixels, uint32_t pitch, const RECT* changed,
+                                     uint32_t count, uint32_t& top, uint32_t& bottom) {
+    const size_t rowBytes = size_t{width_} * 4;
+    const uint8_t* shown = buffers_[lastShown_].Data();
+    uint8_t* data = buffer.Data();
+    for (const xcb_rectangle_t& area : lastChanges_) {
+        for (uint32_t y = area.y; y < uint32_t(area.y) + area.height; ++y) {
+            std::memcpy(data + y * rowBytes + size_t(area.x) * 4, shown + y * rowBytes + size_t(area.x) * 4,
+                        size_t{area.width} * 4);
+        }
+    }
+    top = height_;
+    bottom = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t left = static_cast<uint32_t>(std::clamp<LONG>(changed[i].left, 0, LONG(width_)));
+        const uint32_t right = static_cast<uint32_t>(std::clamp<LONG>(changed[i].right, 0, LONG(width_)));
+        const uint32_t first = static_cast<uint32_t>(std::clamp<LONG>(changed[i].top, 0, LONG(height_)));
+        const uint32_t end = static_cast<uint32_t>(std::clamp<LONG>(changed[i].bottom, 0, LONG(height_)));
+        if (left >= right || first >= end) continue;
+        for (uint32_t y = first; y < end; ++y) {
+            std::memcpy(data + y * rowBytes + size_t{left} * 4, pixels + size_t{y} * pitch + size_t{left} * 4,
+                        size_t{right - left} * 4);
+        }
+        top = std::min(top, first);
+        bottom = std::max(bottom, end);
+    }
+}
+
+void X11WindowPresenter::FindChanges(Buffer& buffer, uint32_t top, uint32_t bottom) {
     changed_.clear();
     if (lastShown_ < 0) {
         changed_.push_back(xcb_rectangle_t{0, 0, static_cast<uint16_t>(width_), static_cast<uint16_t>(height_)});
@@ -159,8 +187,8 @@ void X11WindowPresenter::FindChanges(Buffer& buffer) {
         const size_t at = size_t{y} * rowBytes + size_t{x} * 4;
         return std::memcmp(shown + at, fresh + at, 4) != 0;
     };
-    uint32_t y = 0;
-    while (y < height_) {
+    uint32_t y = top;
+    while (y < bottom) {
         if (std::memcmp(shown + y * rowBytes, fresh + y * rowBytes, rowBytes) == 0) {
             ++y;
             continue;
@@ -169,7 +197,7 @@ void X11WindowPresenter::FindChanges(Buffer& buffer) {
         const uint32_t top = y;
         uint32_t left = width_;
         uint32_t right = 0;
-        while (y < height_ && std::memcmp(shown + y * rowBytes, fresh + y * rowBytes, rowBytes) != 0) {
+        while (y < bottom && std::memcmp(shown + y * rowBytes, fresh + y * rowBytes, rowBytes) != 0) {
             uint32_t x = 0;
             while (x < left && !pixelDiffers(x, y)) ++x;
             left = x;
@@ -245,22 +273,37 @@ void X11WindowPresenter::Show(Buffer& buffer) {
 }
 
 void X11WindowPresenter::Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height,
-                                 uint32_t clientWidth, uint32_t clientHeight) {
+                                 uint32_t clientWidth, uint32_t clientHeight, const RECT* changed,
+                                 uint32_t changedCount) {
     std::lock_guard lock(mutex_);
+    const uint8_t* previous = lastPixels_;
+    // A present that shows nothing breaks the chain the next hint relies on.
+    lastPixels_ = nullptr;
     if (pixels == nullptr || clientWidth == 0 || clientHeight == 0 || connection_->Broken()) return;
     if (clientWidth != width_ || clientHeight != height_) ResizeBuffers(clientWidth, clientHeight);
     DrainEvents();
     const int next = lastShown_ < 0 ? 0 : 1 - lastShown_;
     Buffer& buffer = buffers_[next];
     MakeReady(buffer);
-    ScaleImage(pixels, pitch, width, height, buffer.Data(), width_ * 4, width_, height_, scaleColumns_);
-    FindChanges(buffer);
+    const bool hinted = changed != nullptr && lastShown_ >= 0 && previous == pixels && width == width_ &&
+                        height == height_;
+    uint32_t top = 0;
+    uint32_t bottom = height_;
+    if (hinted) {
+        CopyChanges(buffer, pixels, pitch, changed, changedCount, top, bottom);
+    } else {
+        ScaleImage(pixels, pitch, width, height, buffer.Data(), width_ * 4, width_, height_, scaleColumns_);
+    }
+    lastPixels_ = pixels;
+    FindChanges(buffer, top, bottom);
+    // Skipped, the buffer still differs from the screen only inside lastChanges_.
     if (changed_.empty()) {
         ++skipped_;
         return;
     }
     Show(buffer);
     lastShown_ = next;
+    lastChanges_ = changed_;
     ++shown_;
 }
 

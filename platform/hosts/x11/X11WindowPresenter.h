@@ -18,6 +18,8 @@
 
 #include <xcb/xcb.h>
 
+#include <windows.h>
+
 #include "X11Connection.h"
 #include "X11ShmSegment.h"
 
@@ -31,8 +33,11 @@ public:
     X11WindowPresenter(const X11WindowPresenter&) = delete;
     X11WindowPresenter& operator=(const X11WindowPresenter&) = delete;
 
+    // `changed` (may be null: unknown) holds every pixel that differs from the
+    // image of the previous Present with the same `pixels`; then only those
+    // parts are copied and compared.
     void Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height, uint32_t clientWidth,
-                 uint32_t clientHeight);
+                 uint32_t clientHeight, const RECT* changed = nullptr, uint32_t changedCount = 0);
     // Paces the presenting thread to the refresh: returns once the image
     // presented last has reached the screen (Present puts it there at a
     // vertical blank), or at the next vertical blank when nothing is on its
@@ -67,7 +72,12 @@ private:
     // Fills changed_ with the parts of `buffer` that differ from the image
     // on screen: one rectangle per band of changed rows, so that changes far
     // apart (as the nested copies of a mirror are) do not join into one.
-    void FindChanges(Buffer& buffer);
+    void FindChanges(Buffer& buffer, uint32_t top, uint32_t bottom);
+    // Brings `buffer` (which differs from the image on screen only inside
+    // lastChanges_) up to `pixels`, which differ from that image only inside
+    // `changed`; gives the rows [top, bottom) that may differ now.
+    void CopyChanges(Buffer& buffer, const uint8_t* pixels, uint32_t pitch, const RECT* changed, uint32_t count,
+                     uint32_t& top, uint32_t& bottom);
     void Upload(Buffer& buffer, xcb_drawable_t drawable, const xcb_rectangle_t& area);
     void Show(Buffer& buffer);
     void DrainEvents();
@@ -98,6 +108,8 @@ private:
     std::chrono::steady_clock::time_point pacePoint_{};  // last present or wait, without a real refresh
     std::vector<uint32_t> scaleColumns_;
     std::vector<xcb_rectangle_t> changed_;
+    std::vector<xcb_rectangle_t> lastChanges_;  // changed_ of the image on screen
+    const uint8_t* lastPixels_ = nullptr;       // what that image was made from
     std::atomic<uint64_t> shown_{0};
     std::atomic<uint64_t> skipped_{0};
 };
