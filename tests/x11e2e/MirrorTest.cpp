@@ -1,5 +1,7 @@
 // The viewer's window shows the captured part of the desktop stretched over
 // it, and keeps up when the desktop changes.
+#include <cstdlib>
+
 #include "ViewerDesktop.h"
 
 namespace x11e2e {

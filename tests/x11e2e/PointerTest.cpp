@@ -62,8 +62,10 @@ std::string Describe(const Area& area) {
 class Pointer : public ViewerDesktop, public ::testing::WithParamInterface<PointerCase> {
 protected:
     ::testing::AssertionResult ShowsPointerAt(const Place& place, const Area& shown) {
-        const Area red = InViewer(Area{place.x, place.y, place.x + 32, place.y + 16}, shown);
-        const Area yellow = InViewer(Area{place.x, place.y + 16, place.x + 32, place.y + 32}, shown);
+        const int32_t half = kPointerSize / 2;
+        const Area red = InViewer(Area{place.x, place.y, place.x + kPointerSize, place.y + half}, shown);
+        const Area yellow =
+            InViewer(Area{place.x, place.y + half, place.x + kPointerSize, place.y + kPointerSize}, shown);
         // The viewer's image of its own window holds a small copy of the pointer too.
         Area nested = InViewer(ViewerWindowArea(), shown);
         nested = Area{nested.left - 2, nested.top - 2, nested.right + 2, nested.bottom + 2};

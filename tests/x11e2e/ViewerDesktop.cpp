@@ -10,7 +10,6 @@ namespace {
 
 constexpr uint16_t kBlockWidth = 128;
 constexpr uint16_t kBlockHeight = 96;
-constexpr uint16_t kPointerSize = 32;
 
 // Red and green from four levels, blue from three high ones: 48 colours, none
 // of them close to the pointer's red or yellow, whose blue is zero.
@@ -90,14 +89,15 @@ void ViewerDesktop::PaintWallpaper(uint32_t variant) {
 void ViewerDesktop::SetTwoColourPointer() {
     const xcb_pixmap_t source = xcb_generate_id(x_);
     const xcb_pixmap_t mask = xcb_generate_id(x_);
-    xcb_create_pixmap(x_, 1, source, screen_->root, kPointerSize, kPointerSize);
-    xcb_create_pixmap(x_, 1, mask, screen_->root, kPointerSize, kPointerSize);
+    constexpr uint16_t side = kPointerSize;
+    xcb_create_pixmap(x_, 1, source, screen_->root, side, side);
+    xcb_create_pixmap(x_, 1, mask, screen_->root, side, side);
     const xcb_gcontext_t gc = xcb_generate_id(x_);
     xcb_create_gc(x_, gc, source, 0, nullptr);
     const uint32_t clear = 0;
     const uint32_t set = 1;
-    const xcb_rectangle_t whole{0, 0, kPointerSize, kPointerSize};
-    const xcb_rectangle_t topHalf{0, 0, kPointerSize, kPointerSize / 2};
+    const xcb_rectangle_t whole{0, 0, side, side};
+    const xcb_rectangle_t topHalf{0, 0, side, side / 2};
     // Source bits pick the foreground (red), clear ones the background (yellow).
     xcb_change_gc(x_, gc, XCB_GC_FOREGROUND, &clear);
     xcb_poly_fill_rectangle(x_, source, gc, 1, &whole);

@@ -25,6 +25,8 @@ inline constexpr char kViewerTitle[] = "Velmar Skyrift (converted from Halvern s
 inline constexpr Area kLeftMonitor{0, 0, 1024, 768};
 inline constexpr Area kRightMonitor{1024, 0, 2048, 768};
 inline constexpr Area kWholeDesktop{0, 0, 2048, 768};
+// The side of the pointer SetTwoColourPointer makes.
+inline constexpr int32_t kPointerSize = 32;
 
 class ViewerDesktop : public ::testing::Test {
 protected:
