@@ -17,7 +17,8 @@ class RunTest : public FormFixture<FakeEngine> {
 protected:
     RunTest() { SetScript(&Scripted); }
     ~RunTest() override {
-        // The run must be over before the script goes.
+        // The run must be over before the script goes; a held wait lets go.
+        BackOffReleased = true;
         if (Form) EndRun();
         Form.reset();
         SetScript(nullptr);
@@ -29,9 +30,26 @@ protected:
         ProcessEventsUntil([&] { return Scripted.RenderCalls > Before; }, "drawing");
     }
 
+    // The first drawing meets an expected error; the back-off wait before the
+    // rebuild holds the loop thread until BackOffReleased. Returns once the
+    // loop thread is in that wait.
+    TForm& StartAndHoldInBackOffWait() {
+        Scripted.RenderToWindow = [](int Call, bool&) { return Call == 1 ? OUTCOME_EXPECTED_ERROR : OUTCOME_SUCCESS; };
+        Scripted.DynamicWait = [this](int) {
+            InBackOffWait = true;
+            while (!BackOffReleased) std::this_thread::yield();
+        };
+        TForm& Started = MakeForm();
+        Started.btStartClick();
+        ProcessEventsUntil([&] { return InBackOffWait.load(); }, "the back-off wait");
+        return Started;
+    }
+
     static bool IsSet(HANDLE Event) { return WaitForSingleObjectEx(Event, 0, FALSE) == WAIT_OBJECT_0; }
 
     FormScript Scripted;
+    std::atomic<bool> InBackOffWait{false};
+    std::atomic<bool> BackOffReleased{false};
 };
 
 TEST_F(RunTest, StartHandsTheOutputChoiceAndThePanelToTheLoop) {
@@ -135,17 +153,7 @@ TEST_F(RunTest, EachWayARunEndsGivesItsLines) {
 }
 
 TEST_F(RunTest, StopDuringTheBackOffWaitFinishesOnceTheLoopThreadHasEnded) {
-    std::atomic<bool> InWait{false};
-    std::atomic<bool> Release{false};
-    Scripted.RenderToWindow = [](int Call, bool&) { return Call == 1 ? OUTCOME_EXPECTED_ERROR : OUTCOME_SUCCESS; };
-    Scripted.DynamicWait = [&](int) {
-        InWait = true;
-        while (!Release) std::this_thread::yield();
-    };
-    auto& Form = MakeForm();
-    Form.btStartClick();
-    ProcessEventsUntil([&] { return InWait.load(); }, "the back-off wait");
-
+    auto& Form = StartAndHoldInBackOffWait();
     Form.btStopClick();
     // Stop's wait is over, the loop thread is not: the form runs on.
     EXPECT_TRUE(Form.IsStopPending());
@@ -157,7 +165,7 @@ TEST_F(RunTest, StopDuringTheBackOffWaitFinishesOnceTheLoopThreadHasEnded) {
     Form.btStopClick();  // pressing again changes nothing
     EXPECT_TRUE(Form.IsStopPending());
 
-    Release = true;
+    BackOffReleased = true;
     ProcessEventsUntil([&] { return !Form.IsStopPending(); }, "Stop to finish");
     EXPECT_TRUE(Form.btStart->isEnabled());
     EXPECT_EQ(TheOutputManager<FakeOutputManager>, nullptr);
@@ -195,21 +203,11 @@ TEST_F(RunTest, AWorkerBoxDuringStopsWaitIsShownOnTheMainThread) {
 }
 
 TEST_F(RunTest, ClosingTheFormDuringARunEndsTheRunFirst) {
-    std::atomic<bool> InWait{false};
-    std::atomic<bool> Release{false};
-    Scripted.RenderToWindow = [](int Call, bool&) { return Call == 1 ? OUTCOME_EXPECTED_ERROR : OUTCOME_SUCCESS; };
-    Scripted.DynamicWait = [&](int) {
-        InWait = true;
-        while (!Release) std::this_thread::yield();
-    };
-    auto& Form = MakeForm();
-    Form.btStartClick();
-    ProcessEventsUntil([&] { return InWait.load(); }, "the back-off wait");
-
+    auto& Form = StartAndHoldInBackOffWait();
     Form.close();
     EXPECT_TRUE(Form.isVisible()) << "the close waits for the run";
     EXPECT_NE(Form.TerminateThreadsEvent.Get(), nullptr);
-    Release = true;
+    BackOffReleased = true;
     ProcessEventsUntil([&] { return !Form.isVisible(); }, "the form to close");
 
     EXPECT_EQ(Form.TerminateThreadsEvent.Get(), nullptr) << "FormClose ran";
