@@ -1,6 +1,8 @@
 // FormViewer: the form application. On the X11 platform the panel is a
 // window of the live desktop host; on any other (offscreen, say) the program
 // runs on the simulated host with a moving simulated desktop.
+#include <float.h>
+
 #include <memory>
 
 #include <QApplication>
@@ -35,6 +37,9 @@ std::unique_ptr<platform::sim::SimulatedDesktop> InstallSimulatedDesktop() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Once, before the form and any device exist: the loop and capture
+    // threads that Start makes take the mask over from this thread.
+    _controlfp(_EM_INVALID, _EM_INVALID);
     QApplication Application(argc, argv);
 
     std::unique_ptr<platform::sim::SimulatedDesktop> SimulatedDesktop;
