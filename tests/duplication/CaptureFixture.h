@@ -83,8 +83,9 @@ public:
         return bounds;
     }
 
-    // A surface as the output set-up makes it, on the capture device.
-    ComPtr<ID3D11Texture2D> MakeSharedSurface(UINT width, UINT height) {
+    // A surface as the output set-up makes it, on the capture device; the
+    // output set-up's own adds D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX.
+    ComPtr<ID3D11Texture2D> MakeSharedSurface(UINT width, UINT height, UINT miscFlags = 0) {
         D3D11_TEXTURE2D_DESC desc{};
         desc.Width = width;
         desc.Height = height;
@@ -94,6 +95,7 @@ public:
         desc.SampleDesc.Count = 1;
         desc.Usage = D3D11_USAGE_DEFAULT;
         desc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+        desc.MiscFlags = miscFlags;
         ComPtr<ID3D11Texture2D> texture;
         EXPECT_EQ(Resources.Device->CreateTexture2D(&desc, nullptr, &texture), S_OK);
         return texture;

@@ -23,18 +23,9 @@ TEST(ConcurrentComposition, CaptureThreadsComposeTheDesktopUnderTheKeyedMutex) {
     const RECT bounds = fixture.DesktopBounds();
     const UINT width = UINT(bounds.right - bounds.left);
     const UINT height = UINT(bounds.bottom - bounds.top);
-    D3D11_TEXTURE2D_DESC desc{};
-    desc.Width = width;
-    desc.Height = height;
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-    desc.SampleDesc.Count = 1;
-    desc.Usage = D3D11_USAGE_DEFAULT;
-    desc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
-    desc.MiscFlags = D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX;
-    ComPtr<ID3D11Texture2D> surface;
-    ASSERT_EQ(fixture.Resources.Device->CreateTexture2D(&desc, nullptr, &surface), S_OK);
+    const ComPtr<ID3D11Texture2D> surface =
+        fixture.MakeSharedSurface(width, height, D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX);
+    ASSERT_TRUE(surface);
     ComPtr<IDXGIResource> resource;
     ASSERT_EQ(surface.As(&resource), S_OK);
     HANDLE handle = nullptr;
