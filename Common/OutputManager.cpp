@@ -76,6 +76,14 @@ D3D11_TEXTURE2D_DESC PointerTextureDesc(INT Width, INT Height, D3D11_USAGE Usage
     return Desc;
 }
 
+// The length of a shape's span [Start, Start + Size) on a surface span
+// [0, Limit): cut at the near edge when it starts before it, else at the far one.
+INT ClippedExtent(INT Start, INT Size, INT Limit) {
+    if (Start < 0) return Start + Size;
+    if (Start + Size > Limit) return Limit - Start;
+    return Size;
+}
+
 void ClientSize(HWND Window, UINT& Width, UINT& Height) {
     RECT Client{};
     GetClientRect(Window, &Client);
@@ -549,19 +557,8 @@ TOUTCOME TOutputManager::ProcessMaskedShape(bool IsMonochrome, const TPOINTER_IN
                                                           : PointerInfo.ShapeInfo.Height);
 
     // Only the part of the shape that lies on the surface is prepared.
-    if (GivenLeft < 0)
-        Width = GivenLeft + ShapeWidth;
-    else if (GivenLeft + ShapeWidth > DesktopWidth)
-        Width = DesktopWidth - GivenLeft;
-    else
-        Width = ShapeWidth;
-
-    if (GivenTop < 0)
-        Height = GivenTop + ShapeHeight;
-    else if (GivenTop + ShapeHeight > DesktopHeight)
-        Height = DesktopHeight - GivenTop;
-    else
-        Height = ShapeHeight;
+    Width = ClippedExtent(GivenLeft, ShapeWidth, DesktopWidth);
+    Height = ClippedExtent(GivenTop, ShapeHeight, DesktopHeight);
 
     Left = GivenLeft < 0 ? 0 : GivenLeft;
     Top = GivenTop < 0 ? 0 : GivenTop;
