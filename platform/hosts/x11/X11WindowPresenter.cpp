@@ -111,8 +111,9 @@ void X11WindowPresenter::DrainEvents() {
             }
         } else if (generic.evtype == XCB_PRESENT_EVENT_IDLE_NOTIFY) {
             const auto& idle = *reinterpret_cast<const xcb_present_idle_notify_event_t*>(event.get());
+            // Only the last of a buffer's presents frees it.
             for (Buffer& buffer : buffers_) {
-                if (buffer.pixmap == idle.pixmap) buffer.busy = false;
+                if (buffer.pixmap == idle.pixmap && idle.serial == buffer.lastSerial) buffer.busy = false;
             }
         }
     }
@@ -254,14 +255,25 @@ void X11WindowPresenter::Show(Buffer& buffer) {
         // A pixmap not on the segment is brought up to date as a whole: it
         // may hold an image older than the one on screen.
         if (!buffer.pixmapOnSegment) Upload(buffer, buffer.pixmap, whole);
-        uint32_t update = XCB_NONE;
-        if (updateRegion_ != XCB_NONE) {
-            xcb_xfixes_set_region(c, updateRegion_, static_cast<uint32_t>(changed_.size()), changed_.data());
-            update = updateRegion_;
+        // The server reports a present's damage as the bounding box of its
+        // update region, so bands far apart go out as one present each, all
+        // for the same blank: a mirror that shows itself would otherwise see
+        // the whole corner of its nested copies change every frame.
+        const auto present = [&](uint32_t update) {
+            presentedSerial_ = ++serial_;
+            xcb_present_pixmap(c, window_, buffer.pixmap, presentedSerial_, XCB_NONE, update, 0, 0, XCB_NONE,
+                               XCB_NONE, XCB_NONE, syncToBlank_ ? XCB_PRESENT_OPTION_NONE : XCB_PRESENT_OPTION_ASYNC, 0,
+                               0, 0, 0, nullptr);
+        };
+        if (updateRegion_ == XCB_NONE) {
+            present(XCB_NONE);
+        } else {
+            for (const xcb_rectangle_t& band : changed_) {
+                xcb_xfixes_set_region(c, updateRegion_, 1, &band);
+                present(updateRegion_);
+            }
         }
-        presentedSerial_ = ++serial_;
-        xcb_present_pixmap(c, window_, buffer.pixmap, presentedSerial_, XCB_NONE, update, 0, 0, XCB_NONE, XCB_NONE,
-                           XCB_NONE, syncToBlank_ ? XCB_PRESENT_OPTION_NONE : XCB_PRESENT_OPTION_ASYNC, 0, 0, 0, 0, nullptr);
+        buffer.lastSerial = presentedSerial_;
         buffer.busy = true;
         presentPending_ = true;
     } else {

@@ -62,6 +62,7 @@ private:
         xcb_pixmap_t pixmap = XCB_NONE;
         bool pixmapOnSegment = false;
         bool busy = false;       // the server may still read it
+        uint32_t lastSerial = 0;  // of the last present of its pixmap
         bool needsSync = false;  // a shared-memory put into the window is pending
         uint8_t* Data() { return segment ? segment->Data() : memory.data(); }
     };
