@@ -316,15 +316,27 @@ TEST(SimulatedDesktop, RotatingToPortraitSwapsTheOutputSize) {
     EXPECT_EQ(height, 32u);
 }
 
+// Output objects of a layout that is going away still duplicate, but their
+// duplications have lost access from the start. The desktop replaces its
+// outputs before the host publishes the new generation, so an index past the
+// outputs under a generation that still looks current is one of them too.
 TEST(SimulatedDesktop, DuplicationOpenedUnderAnOldLayoutHasLostAccess) {
-    DesktopFixture fixture({MakeOutput(L"A", RECT{0, 0, 32, 32})});
-    const uint64_t old = fixture.host->LayoutGeneration();
-    fixture.desktop->ResizeOutput(0, 40, 30);
-    std::unique_ptr<IHostDuplication> duplication;
-    ASSERT_EQ(fixture.host->OpenDuplication(0, old, duplication), S_OK);
-    FrameMemory memory(*duplication);
-    HostFrame frame;
-    EXPECT_EQ(duplication->AcquireNextFrame(0, memory.Target(), frame), DXGI_ERROR_ACCESS_LOST);
+    const struct {
+        const char* name;
+        bool resized;  // else the generation is current and the index past the outputs
+        uint32_t index;
+    } cases[] = {{"older generation", true, 0}, {"index past the outputs", false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesktopFixture fixture({MakeOutput(L"A", RECT{0, 0, 32, 32})});
+        const uint64_t generation = fixture.host->LayoutGeneration();
+        if (c.resized) fixture.desktop->ResizeOutput(0, 40, 30);
+        std::unique_ptr<IHostDuplication> duplication;
+        ASSERT_EQ(fixture.host->OpenDuplication(c.index, generation, duplication), S_OK);
+        FrameMemory memory(*duplication);
+        HostFrame frame;
+        EXPECT_EQ(duplication->AcquireNextFrame(0, memory.Target(), frame), DXGI_ERROR_ACCESS_LOST);
+    }
 }
 
 TEST(SimulatedDesktop, DuplicationFailsOnRequest) {
