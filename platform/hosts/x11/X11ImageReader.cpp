@@ -1,5 +1,7 @@
 #include "X11ImageReader.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "X11Reply.h"
@@ -17,13 +19,20 @@ uint32_t Height(const RECT& r) { return static_cast<uint32_t>(r.bottom - r.top);
 
 void CopyOpaqueRows(const uint8_t* source, uint32_t width, uint32_t height, const RECT& at,
                     const HostFrameTarget& target) {
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     for (uint32_t row = 0; row < height; ++row) {
         const uint8_t* from = source + size_t{row} * width * 4;
         uint8_t* to = target.pixels + size_t(at.top + row) * target.pitch + size_t(at.left) * 4;
-        for (uint32_t column = 0; column < width; ++column) {
+        // Four pixels at a time; the server leaves the padding byte
+        // undefined, and desktop images are opaque.
+        uint32_t column = 0;
+        for (; column + 4 <= width; column += 4) {
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + column * 4));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + column * 4), _mm_or_si128(pixels, opaque));
+        }
+        for (; column < width; ++column) {
             uint32_t pixel;
             std::memcpy(&pixel, from + column * 4, 4);
-            // The X server leaves the padding byte undefined; desktop images are opaque.
             pixel |= 0xFF000000u;
             std::memcpy(to + column * 4, &pixel, 4);
         }

@@ -152,7 +152,15 @@ void X11WindowPresenter::CopyChanges(Buffer& buffer, const uint8_t* pixels, uint
     const size_t rowBytes = size_t{width_} * 4;
     const uint8_t* shown = buffers_[lastShown_].Data();
     uint8_t* data = buffer.Data();
+    const auto covered = [&](const xcb_rectangle_t& area) {
+        return std::any_of(changed, changed + count, [&](const RECT& r) {
+            return r.left <= area.x && r.top <= area.y && r.right >= area.x + area.width &&
+                   r.bottom >= area.y + area.height;
+        });
+    };
     for (const xcb_rectangle_t& area : lastChanges_) {
+        // What the new image replaces anyway need not be brought up to date first.
+        if (covered(area)) continue;
         for (uint32_t y = area.y; y < uint32_t(area.y) + area.height; ++y) {
             std::memcpy(data + y * rowBytes + size_t(area.x) * 4, shown + y * rowBytes + size_t(area.x) * 4,
                         size_t{area.width} * 4);
