@@ -1,6 +1,7 @@
 // Cost of one presentation pass (RenderToWindow: the shared surface
 // stretched into the window, the pointer on top, present) on the simulated
-// host, for the surface and client sizes that matter. The capture side's
+// host, for the surface and client sizes that matter, with the whole surface
+// or only a 128 x 128 square changed between passes. The capture side's
 // composition between passes is not timed.
 #include <benchmark/benchmark.h>
 
@@ -58,11 +59,21 @@ struct Composer {
         D3D11_SUBRESOURCE_DATA Data{Pixels.data(), Width * 4, 0};
         return SUCCEEDED(Device->CreateTexture2D(&Desc, &Data, &Picture));
     }
-    bool HandOver() {
+    // `Square` 0 copies the whole picture, else a square of that size that
+    // moves a little every time.
+    bool HandOver(UINT Square) {
         if (KeyedMutex->AcquireSync(0, 0) != S_OK) return false;
-        Context->CopyResource(Surface.Get(), Picture.Get());
+        if (Square == 0) {
+            Context->CopyResource(Surface.Get(), Picture.Get());
+        } else {
+            ++Passes;
+            const UINT Left = 64 + Passes % 7;
+            const D3D11_BOX Box{Left, 64, 0, Left + Square, 64 + Square, 1};
+            Context->CopySubresourceRegion(Surface.Get(), 0, 64, 64, 0, Picture.Get(), 0, &Box);
+        }
         return KeyedMutex->ReleaseSync(1) == S_OK;
     }
+    UINT Passes = 0;
 };
 
 enum PointerKind { NoPointer = 0, ColorPointer = 2, MonochromePointer = 1 };
@@ -73,6 +84,7 @@ void RenderPass(benchmark::State& State) {
     const UINT ClientWidth = static_cast<UINT>(State.range(2));
     const UINT ClientHeight = static_cast<UINT>(State.range(3));
     const auto Kind = static_cast<PointerKind>(State.range(4));
+    const auto Square = static_cast<UINT>(State.range(5));
 
     auto Host = platform::sim::SimulatedHost::InstallForTest();
     platform::HostOutputDesc Output;
@@ -106,7 +118,7 @@ void RenderPass(benchmark::State& State) {
     bool Occluded = false;
     for (auto _ : State) {
         State.PauseTiming();
-        const bool Handed = Capture.HandOver();
+        const bool Handed = Capture.HandOver(Square);
         State.ResumeTiming();
         if (!Handed || Manager.RenderToWindow(Pointer, Occluded) != OUTCOME_SUCCESS) {
             State.SkipWithError("pass failed");
@@ -120,13 +132,15 @@ void RenderPass(benchmark::State& State) {
 }
 
 BENCHMARK(RenderPass)
-    ->ArgNames({"surface_w", "surface_h", "client_w", "client_h", "pointer"})
-    ->Args({1920, 1080, 1920, 1080, NoPointer})
-    ->Args({1920, 1080, 960, 540, NoPointer})
-    ->Args({3840, 1080, 1920, 1080, NoPointer})
-    ->Args({2560, 1440, 800, 450, NoPointer})
-    ->Args({1920, 1080, 960, 540, ColorPointer})
-    ->Args({1920, 1080, 960, 540, MonochromePointer})
+    ->ArgNames({"surface_w", "surface_h", "client_w", "client_h", "pointer", "square"})
+    ->Args({1920, 1080, 1920, 1080, NoPointer, 0})
+    ->Args({1920, 1080, 960, 540, NoPointer, 0})
+    ->Args({3840, 1080, 1920, 1080, NoPointer, 0})
+    ->Args({2560, 1440, 800, 450, NoPointer, 0})
+    ->Args({1920, 1080, 960, 540, ColorPointer, 0})
+    ->Args({1920, 1080, 960, 540, MonochromePointer, 0})
+    ->Args({1920, 1080, 960, 540, NoPointer, 128})
+    ->Args({1920, 1080, 960, 540, ColorPointer, 128})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
