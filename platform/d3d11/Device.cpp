@@ -56,9 +56,16 @@ Device* Device::FromUnknown(IUnknown* object) {
 }
 
 void Device::Remove(HRESULT reason) {
-    if (reason == S_OK) return;
+    if (MarkRemoved(reason)) ReleaseKeyedMutexes();
+}
+
+bool Device::MarkRemoved(HRESULT reason) {
+    if (reason == S_OK) return false;
     HRESULT expected = S_OK;
-    if (!removedReason_.compare_exchange_strong(expected, reason, std::memory_order_acq_rel)) return;
+    return removedReason_.compare_exchange_strong(expected, reason, std::memory_order_acq_rel);
+}
+
+void Device::ReleaseKeyedMutexes() {
     SharedHandleTable::Instance().ForEach([this](TextureSurface& surface) {
         if (KeyedMutex* mutex = surface.Mutex()) mutex->OnDeviceRemoved(id_);
     });

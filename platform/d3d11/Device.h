@@ -69,6 +69,11 @@ public:
     const std::atomic<HRESULT>& RemovedState() const { return removedReason_; }
     // Loses the device for good with `reason`; the first reason sticks.
     void Remove(HRESULT reason);
+    // Remove in two steps, for losing many devices at once: every device is
+    // marked before any keyed mutex hears of it. MarkRemoved is true for the
+    // first reason only; ReleaseKeyedMutexes then abandons what it held.
+    bool MarkRemoved(HRESULT reason);
+    void ReleaseKeyedMutexes();
 
 private:
     Device(Microsoft::WRL::ComPtr<IDXGIAdapter> adapter, D3D_FEATURE_LEVEL featureLevel);

@@ -1,5 +1,8 @@
 #include "DeviceControl.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Device.h"
 #include "DeviceRegistry.h"
 
@@ -13,7 +16,16 @@ bool RemoveDevice(ID3D11Device* device, HRESULT reason) {
 }
 
 void RemoveAllDevices(HRESULT reason) {
-    DeviceRegistry::Instance().ForEach([reason](Device& device) { device.Remove(reason); });
+    // All devices are lost before any keyed mutex is abandoned, so a waiter
+    // whose own device goes too ends with DXGI_ERROR_DEVICE_REMOVED instead of
+    // taking the mutex its holder lost a moment earlier.
+    std::vector<Device*> removed;
+    DeviceRegistry::Instance().ForEach([&](Device& device) {
+        if (device.MarkRemoved(reason)) removed.push_back(&device);
+    });
+    DeviceRegistry::Instance().ForEach([&](Device& device) {
+        if (std::find(removed.begin(), removed.end(), &device) != removed.end()) device.ReleaseKeyedMutexes();
+    });
 }
 
 }  // namespace platform::d3d11
