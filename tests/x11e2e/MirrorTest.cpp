@@ -50,15 +50,13 @@ TEST_F(ResizedViewer, ShowsTheDesktopStretchedOverItsNewSize) {
     PaintWallpaper(0);
     ASSERT_TRUE(StartViewer({}));
     ASSERT_TRUE(ShowsStretched(kWholeDesktop));
-    // As a window manager resizes it: larger, then smaller than at the start.
-    // The viewer draws only what it captures, and its own window's repaints
-    // are not captured on their own, so the desktop changes after each resize.
-    uint32_t variant = 0;
+    // As a window manager resizes it: larger, then smaller than at the start,
+    // on an otherwise still desktop: the resized window itself is the change
+    // that must reach the mirror.
     for (const auto& [width, height] : {std::pair<uint32_t, uint32_t>{900, 500}, {320, 200}}) {
         const uint32_t size[] = {width, height};
         xcb_configure_window(x_, viewerWindow_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
         ASSERT_EQ(ViewerWindowArea().Width(), int32_t(width));
-        PaintWallpaper(++variant);
         EXPECT_TRUE(ShowsStretched(kWholeDesktop)) << width << " x " << height;
     }
     EXPECT_EQ(CloseViewer(), 0) << Diagnostics();

@@ -118,6 +118,9 @@ void X11Duplication::DrainEvents() {
             cursorChanged_ = true;
         } else if (IsLayoutNotice(*connection_, *event)) {
             layoutChanged_ = true;
+        } else if (type == XCB_CONFIGURE_NOTIFY) {
+            ownWindowsReshaped_ = true;
+            damagePending_ = true;
         } else if (type == XCB_GE_GENERIC) {
             const auto& generic = *reinterpret_cast<const xcb_ge_generic_event_t*>(event.get());
             if (generic.extension == extensions.xinputOpcode) pointerMoved_ = true;
@@ -209,6 +212,13 @@ void X11Duplication::AskForOwnWindows() {
     ownSizes_.clear();
     xcb_connection_t* c = connection_->Get();
     for (xcb_window_t window : ownIds_) {
+        // A resize of our own window may paint nothing the damage would
+        // report, yet the mirror must follow it: ask for its reshapes.
+        if (std::find(watchedOwnIds_.begin(), watchedOwnIds_.end(), window) == watchedOwnIds_.end()) {
+            const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+            watchedOwnIds_.push_back(window);
+        }
         ownPlaces_.push_back(xcb_translate_coordinates(c, window, connection_->Root(), 0, 0));
         ownSizes_.push_back(xcb_get_geometry(c, window));
     }
@@ -227,13 +237,41 @@ void X11Duplication::ReadOwnWindows() {
     }
 }
 
+void X11Duplication::AddOwnWindowAreas(HostFrame& frame) {
+    const LONG width = output_.right - output_.left;
+    const LONG height = output_.bottom - output_.top;
+    for (const RECT& own : ownRects_) {
+        const RECT clipped{std::max(own.left, LONG{0}), std::max(own.top, LONG{0}), std::min(own.right, width),
+                           std::min(own.bottom, height)};
+        if (clipped.left < clipped.right && clipped.top < clipped.bottom) frame.dirty.push_back(clipped);
+    }
+}
+
 void X11Duplication::HoldBackOwnRepaints(HostFrame& frame) {
+    // One of our windows that appeared, moved or changed size is a change of
+    // the desktop itself: its repaint at the new place or size must reach the
+    // mirror, or a resized viewer keeps showing its old picture until
+    // something else changes.
+    const bool ownWindowsChanged =
+        !std::equal(ownRects_.begin(), ownRects_.end(), previousOwnRects_.begin(), previousOwnRects_.end(),
+                    [](const RECT& a, const RECT& b) {
+                        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+                    });
+    previousOwnRects_ = ownRects_;
+    // Two of its repaints pass: the window's thread may present once more at
+    // the old size before it has seen the new one.
+    if (ownWindowsChanged) ownRepaintsToPass_ = 2;
     const bool elsewhere = std::any_of(frame.dirty.begin(), frame.dirty.end(), [&](const RECT& r) {
         return std::none_of(ownRects_.begin(), ownRects_.end(), [&](const RECT& own) {
             return r.left >= own.left && r.top >= own.top && r.right <= own.right && r.bottom <= own.bottom;
         });
     });
-    if (elsewhere) {
+    bool pass = elsewhere;
+    if (!pass && ownRepaintsToPass_ > 0) {
+        --ownRepaintsToPass_;
+        pass = true;
+    }
+    if (pass) {
         frame.dirty.insert(frame.dirty.end(), heldBack_.begin(), heldBack_.end());
         heldBack_.clear();
     } else {
@@ -248,12 +286,14 @@ bool X11Duplication::BuildFrame(const HostFrameTarget& target, HostFrame& frame)
     const bool whole = firstFrame_;
     const bool fetchDamage = damagePending_ && !whole;
     const bool readCursor = cursorChanged_;
-    damagePending_ = cursorChanged_ = pointerMoved_ = false;
+    const bool ownReshaped = ownWindowsReshaped_;
+    damagePending_ = cursorChanged_ = pointerMoved_ = ownWindowsReshaped_ = false;
 
     // Every request first, then the replies.
     xcb_xfixes_fetch_region_cookie_t regionCookie{};
     if (whole) {
         xcb_damage_subtract(c, damage_, XCB_NONE, XCB_NONE);
+        AskForOwnWindows();
     } else if (fetchDamage) {
         xcb_damage_subtract(c, damage_, XCB_NONE, region_);
         regionCookie = xcb_xfixes_fetch_region(c, region_);
@@ -268,11 +308,15 @@ bool X11Duplication::BuildFrame(const HostFrameTarget& target, HostFrame& frame)
     if (whole) {
         frame.dirty.push_back(RECT{0, 0, output_.right - output_.left, output_.bottom - output_.top});
         heldBack_.clear();
+        // Our windows as this frame shows them; later frames compare with it.
+        ReadOwnWindows();
+        previousOwnRects_ = ownRects_;
     } else if (fetchDamage) {
         auto region = TakeReply(xcb_xfixes_fetch_region_reply, c, regionCookie);
         ReadOwnWindows();
         if (!region) return false;
         TakeDamage(*region, frame);
+        if (ownReshaped) AddOwnWindowAreas(frame);
         if (!frame.dirty.empty()) HoldBackOwnRepaints(frame);
         Bound(frame.dirty);
     }

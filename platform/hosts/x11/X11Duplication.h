@@ -50,6 +50,7 @@ private:
     void AskForOwnWindows();
     void ReadOwnWindows();
     // Damage only inside our own windows waits for a change elsewhere.
+    void AddOwnWindowAreas(HostFrame& frame);
     void HoldBackOwnRepaints(HostFrame& frame);
     // Keeps the rectangles few and their pixels within the output's size.
     void Bound(std::vector<RECT>& rects) const;
@@ -62,9 +63,11 @@ private:
     uint64_t openedGeneration_;
     std::shared_ptr<const X11OwnWindows> ownWindows_;
     std::vector<xcb_window_t> ownIds_;
+    std::vector<xcb_window_t> watchedOwnIds_;  // told to report their reshapes to us
     std::vector<xcb_translate_coordinates_cookie_t> ownPlaces_;
     std::vector<xcb_get_geometry_cookie_t> ownSizes_;
     std::vector<RECT> ownRects_;  // output coordinates
+    std::vector<RECT> previousOwnRects_;  // as the frame before saw them
     std::vector<RECT> heldBack_;  // output coordinates
     IHostClock& clock_;
     X11ImageReader reader_;
@@ -75,6 +78,8 @@ private:
     bool layoutChanged_ = false;
     bool firstFrame_ = true;
     bool damagePending_ = false;
+    bool ownWindowsReshaped_ = false;
+    uint32_t ownRepaintsToPass_ = 0;
     bool cursorChanged_ = true;
     bool pointerMoved_ = true;
     bool frameHeld_ = false;
