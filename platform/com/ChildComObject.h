@@ -14,25 +14,13 @@
 #include <cstdint>
 #include <utility>
 
-#include "QueryInterface.h"
+#include "InterfaceSet.h"
 
 namespace platform::com {
 
 template <class... Interfaces>
-class ChildComObject : public Interfaces... {
+class ChildComObject : public InterfaceSet<Interfaces...> {
 public:
-    ChildComObject(const ChildComObject&) = delete;
-    ChildComObject& operator=(const ChildComObject&) = delete;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) final {
-        return QueryInterfaceOf<Interfaces...>(this, riid, object,
-                                               [this](REFIID iid) { return Exposes(iid); });
-    }
-    // QueryInterface for the layer's own use, outside the fault plan.
-    HRESULT InternalQueryInterface(REFIID riid, void** object) {
-        return QueryInterfaceOf<Interfaces...>(
-            this, riid, object, [this](REFIID iid) { return Exposes(iid); }, false);
-    }
     ULONG STDMETHODCALLTYPE AddRef() final {
         const ULONG count = public_.fetch_add(1, std::memory_order_acq_rel) + 1;
         if (count == 1) {
@@ -63,9 +51,6 @@ protected:
     // Created with one public reference, in its public phase: the derived
     // constructor takes the phase's references.
     ChildComObject() = default;
-    virtual ~ChildComObject() = default;
-
-    virtual bool Exposes(REFIID /*implemented*/) const { return true; }
     // Take and drop the references held during the public phase; the device
     // is taken first and dropped last.
     virtual void OnPublicPhaseBegins() = 0;

@@ -1,30 +1,18 @@
-// Base of every COM object of this layer: the thread-safe reference count
-// and QueryInterface over the listed interfaces.
+// Base of every COM object of this layer with one thread-safe reference
+// count, over the interfaces it lists.
 #pragma once
 
 #include <atomic>
 
 #include <wrl/client.h>
 
-#include "QueryInterface.h"
+#include "InterfaceSet.h"
 
 namespace platform::com {
 
 template <class... Interfaces>
-class ComObject : public Interfaces... {
+class ComObject : public InterfaceSet<Interfaces...> {
 public:
-    ComObject(const ComObject&) = delete;
-    ComObject& operator=(const ComObject&) = delete;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) final {
-        return QueryInterfaceOf<Interfaces...>(this, riid, object,
-                                               [this](REFIID iid) { return Exposes(iid); });
-    }
-    // QueryInterface for the layer's own use, outside the fault plan.
-    HRESULT InternalQueryInterface(REFIID riid, void** object) {
-        return QueryInterfaceOf<Interfaces...>(
-            this, riid, object, [this](REFIID iid) { return Exposes(iid); }, false);
-    }
     ULONG STDMETHODCALLTYPE AddRef() final { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
     ULONG STDMETHODCALLTYPE Release() final {
         const ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
@@ -34,10 +22,6 @@ public:
 
 protected:
     ComObject() = default;
-    virtual ~ComObject() = default;
-
-    // Whether the object answers for `implemented`, one of `Interfaces`.
-    virtual bool Exposes(REFIID /*implemented*/) const { return true; }
 
 private:
     std::atomic<ULONG> refs_{1};
