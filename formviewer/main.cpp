@@ -1,8 +1,12 @@
-// FormViewer: the form application. On the X11 platform the panel is a
-// window of the live desktop host; on any other (offscreen, say) the program
-// runs on the simulated host with a moving simulated desktop.
+// FormViewer: the form application, on the host the environment names. On
+// the live X11 desktop the toolkit runs on its X11 platform and the panel is
+// a window of that desktop; on the simulated one (SKYRIFT_HOST=sim) the
+// toolkit runs offscreen unless told otherwise.
 #include <float.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <QApplication>
@@ -11,27 +15,15 @@
 #include "MainThreadMessageBoxHost.h"
 #include "MainUnit.h"
 #include "SkyriftEngine.h"
-#include "hosts/sim/SimulatedDesktop.h"
-#include "hosts/sim/SimulatedHost.h"
+#include "hosts/HostChoice.h"
 
 using TMainUnitFrm = TMainUnitFrmOf<TSkyriftEngine>;
 
 namespace {
 
-// A simulated desktop of two side-by-side outputs that keeps moving.
-std::unique_ptr<platform::sim::SimulatedDesktop> InstallSimulatedDesktop() {
-    auto Host = std::make_shared<platform::sim::SimulatedHost>(platform::sim::SimulatedClock::Mode::RealTime);
-    platform::HostOutputDesc Left;
-    Left.name = L"SIM1";
-    Left.desktop = RECT{0, 0, 1280, 720};
-    platform::HostOutputDesc Right;
-    Right.name = L"SIM2";
-    Right.desktop = RECT{1280, 0, 2560, 720};
-    auto Desktop = std::make_unique<platform::sim::SimulatedDesktop>(std::vector{Left, Right});
-    Desktop->Install(Host);
-    Desktop->SetStreaming(true);
-    platform::SetCurrentHost(Host);
-    return Desktop;
+int Refuse(const char* Problem) {
+    std::fprintf(stderr, "FormViewer: %s\n", Problem);
+    return EXIT_FAILURE;
 }
 
 }  // namespace
@@ -40,10 +32,20 @@ int main(int argc, char** argv) {
     // Once, before the form and any device exist: the loop and capture
     // threads that Start makes take the mask over from this thread.
     _controlfp(_EM_INVALID, _EM_INVALID);
-    QApplication Application(argc, argv);
 
-    std::unique_ptr<platform::sim::SimulatedDesktop> SimulatedDesktop;
-    if (QGuiApplication::platformName() != QStringLiteral("xcb")) SimulatedDesktop = InstallSimulatedDesktop();
+    // Before the toolkit, which would end the process its own way on a
+    // display it cannot open.
+    platform::HostChoice Choice = platform::ChooseHost();
+    if (!Choice.host) return Refuse(Choice.problem.c_str());
+    const bool Live = std::strcmp(Choice.host->Name(), "x11") == 0;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", Live ? "xcb" : "offscreen");
+    QApplication Application(argc, argv);
+    // The panel of the live host is the toolkit's own X window.
+    if (Live && QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        return Refuse("the live X11 desktop needs the toolkit's xcb platform (QT_QPA_PLATFORM=xcb); "
+                      "SKYRIFT_HOST=sim runs the simulated desktop instead");
+    }
+    platform::SetCurrentHost(Choice.host);
     auto Host = std::make_shared<TMainThreadMessageBoxHost>(platform::CurrentHost(), &Application,
                                                             &TMainThreadMessageBoxHost::ShowToolkitMessageBox);
     platform::SetCurrentHost(Host);

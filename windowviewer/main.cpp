@@ -1,14 +1,22 @@
 // The WindowViewer program: the window viewer over the real engine, on the
-// live desktop when a display can be opened, else on the simulated one.
+// host the environment names (the live desktop unless told otherwise).
+#include <cstdio>
+#include <cstdlib>
+
 #include "OutputManager.h"
 #include "ThreadManager.h"
 #include "Utf8Arguments.h"
 #include "WindowViewerMain.h"
-#include "host/Host.h"
+#include "hosts/HostChoice.h"
 
 int main(int argc, char** argv) {
     // Chosen before any window or device exists, so that all of them live on one host.
-    platform::CurrentHost();
+    platform::HostChoice Choice = platform::ChooseHost();
+    if (!Choice.host) {
+        std::fprintf(stderr, "WindowViewer: %s\n", Choice.problem.c_str());
+        return EXIT_FAILURE;
+    }
+    platform::SetCurrentHost(std::move(Choice.host));
     return WindowViewerMain<TOutputManager, TThreadmanager<TPlainThreadForm>, TDYNAMIC_WAIT>(
         ArgumentsFromUtf8(argc, argv));
 }

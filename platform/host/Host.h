@@ -159,8 +159,8 @@ public:
 IHost& CurrentHost();
 // Installs `host` for the whole process (tests install theirs before they start).
 void SetCurrentHost(std::shared_ptr<IHost> host);
-// Defined by the host-choice library (platform/hosts): the live desktop
-// when one can be reached, else the simulated one.
+// Defined by the host-choice library (platform/hosts): the host
+// `ChooseHost()` names; when it cannot run, the process ends with its reason.
 std::shared_ptr<IHost> MakeDefaultHost();
 
 }  // namespace platform

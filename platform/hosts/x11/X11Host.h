@@ -19,9 +19,10 @@ namespace platform::x11 {
 
 class X11Host final : public IHost {
 public:
-    // Null when the display cannot be opened. An empty name means $DISPLAY,
-    // and no $DISPLAY means no display.
-    static std::shared_ptr<X11Host> Open(const std::string& displayName = {});
+    // Null when the display cannot be opened, with a sentence for the user
+    // in `problem` (which display, and why) when given. An empty name means
+    // $DISPLAY, and no $DISPLAY means no display.
+    static std::shared_ptr<X11Host> Open(const std::string& displayName = {}, std::string* problem = nullptr);
 
     const char* Name() const override { return "x11"; }
     IHostClock& Clock() override { return clock_; }
