@@ -199,6 +199,24 @@ TEST_F(WindowTest, ClosingAMainWindowEndsItsMessageLoop) {
     EXPECT_FALSE(IsWindow(hwnd));
 }
 
+TEST_F(WindowTest, ANativeWindowDestroyedFromOutsideEndsItsWindowAndMessageLoop) {
+    HWND hwnd = CreateRecordingWindow();
+    ShowWindow(hwnd, SW_SHOW);
+    auto native = SimulatedWindowOf(hwnd);
+    SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(QuitOnDestroyProc));
+    native->DestroyFromOutside();
+    MSG msg{};
+    int loops = 0;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        DispatchMessageW(&msg);
+        ASSERT_LT(++loops, 100);
+    }
+    EXPECT_EQ(msg.message, UINT(WM_QUIT));
+    EXPECT_EQ(msg.wParam, 0u);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_TRUE(native->IsDestroyed());
+}
+
 TEST_F(WindowTest, NativeResizeAndInputArriveOnTheNextPump) {
     HWND hwnd = CreateRecordingWindow();
     auto native = SimulatedWindowOf(hwnd);
