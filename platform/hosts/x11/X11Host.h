@@ -1,6 +1,7 @@
 // The live X11 desktop behind the platform: its RandR monitors are the
 // outputs, DAMAGE-driven captures their duplications, real X windows the
-// windows, xmessage the message boxes, CLOCK_MONOTONIC the clock.
+// windows, the desktop's dialog tool (or xmessage) the message boxes,
+// CLOCK_MONOTONIC the clock.
 #pragma once
 
 #include <atomic>
