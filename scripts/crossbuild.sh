@@ -15,12 +15,14 @@ native="$root/build/crossbuild/native"
 windows="$root/build/crossbuild/windows"
 
 echo "=== crossbuild: build-machine tools"
-cmake -S cross/native -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Warnings are errors when the caller asks (scripts/test.sh, and so CI, does).
+werror="-DSKYRIFT_WERROR=${SKYRIFT_WERROR:-OFF}"
+cmake -S cross/native -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror" >/dev/null
 cmake --build "$native"
 ctest --test-dir "$native" --output-on-failure
 
 echo "=== crossbuild: engine, WindowViewer and FormViewer for Windows"
-cmake -S cross -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S cross -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DSKYRIFT_SHADERC="$native/tools/skyrift_shaderc" \
   -DSKYRIFT_API_FACTS="$native/generated/ApiFacts.h" >/dev/null
