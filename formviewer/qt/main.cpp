@@ -9,12 +9,12 @@
 #include <QGuiApplication>
 
 #include "MainThreadMessageBoxHost.h"
-#include "MainUnit.h"
+#include "QtMainUnitFrm.h"
 #include "SkyriftEngine.h"
 #include "hosts/sim/SimulatedDesktop.h"
 #include "hosts/sim/SimulatedHost.h"
 
-using TMainUnitFrm = TMainUnitFrmOf<TSkyriftEngine>;
+using TMainUnitFrm = TQtMainUnitFrm<TSkyriftEngine>;
 
 namespace {
 
