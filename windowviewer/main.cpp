@@ -7,9 +7,11 @@
 #include "ThreadManager.h"
 #include "Utf8Arguments.h"
 #include "WindowViewerMain.h"
+#include "host/FreedMemory.h"
 #include "hosts/HostChoice.h"
 
 int main(int argc, char** argv) {
+    platform::LimitAllocatorPools();
     // Chosen before any window or device exists, so that all of them live on one host.
     platform::HostChoice Choice = platform::ChooseHost();
     if (!Choice.host) {

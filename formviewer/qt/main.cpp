@@ -15,6 +15,7 @@
 #include "MainThreadMessageBoxHost.h"
 #include "QtMainUnitFrm.h"
 #include "SkyriftEngine.h"
+#include "host/FreedMemory.h"
 #include "hosts/HostChoice.h"
 
 using TMainUnitFrm = TQtMainUnitFrm<TSkyriftEngine>;
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     // Once, before the form and any device exist: the loop and capture
     // threads that Start makes take the mask over from this thread.
     _controlfp(_EM_INVALID, _EM_INVALID);
+    platform::LimitAllocatorPools();
 
     // Before the toolkit, which would end the process its own way on a
     // display it cannot open.

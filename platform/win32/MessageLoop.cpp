@@ -19,6 +19,9 @@ namespace {
 // Native windows cannot wake a blocked GetMessageW, so a thread that owns
 // some looks at them this often while it waits.
 constexpr std::chrono::milliseconds kNativePollInterval{5};
+// MsgWaitForMultipleObjects serves loops with nothing to do (a hidden
+// window's): native windows are looked at less often there.
+constexpr std::chrono::milliseconds kNativeWaitSlice{20};
 
 BOOL Post(MessageQueue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD endedError) {
     switch (queue.Post(hwnd, message, wParam, lParam)) {
@@ -77,7 +80,7 @@ DWORD WaitForObjectsOrMessage(DWORD count, const HANDLE* handles, bool waitAll, 
         const auto now = std::chrono::steady_clock::now();
         if (!forever && now >= deadline) return WAIT_TIMEOUT;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
-        const auto slice = forever ? kNativePollInterval : std::min(left, kNativePollInterval);
+        const auto slice = forever ? kNativeWaitSlice : std::min(left, kNativeWaitSlice);
         if (objectsAlone) {
             const DWORD objects = WaitForMultipleObjectsEx(count, handles, all, DWORD(slice.count()), FALSE);
             if (objects != WAIT_TIMEOUT) return objects;

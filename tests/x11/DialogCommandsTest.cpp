@@ -80,7 +80,8 @@ TEST(DialogCommands, ErrorBoxesLookLikeErrors) {
 }
 
 TEST(DialogCommands, XmessageRunsInTheCLocaleWithAFontEveryServerHas) {
-    const DialogCommand& xmessage = Command(DialogCommands(Request(L"caf\u00e9 \u20ac")), "xmessage");
+    const auto commands = DialogCommands(Request(L"caf\u00e9 \u20ac"));
+    const DialogCommand& xmessage = Command(commands, "xmessage");
     EXPECT_TRUE(Has(xmessage.environment, "LC_ALL=C"));
     const auto font = std::find(xmessage.arguments.begin(), xmessage.arguments.end(), "-fn");
     ASSERT_NE(font, xmessage.arguments.end());
