@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 
+#include "ApplicationIdentity.h"
 #include "MainThreadMessageBoxHost.h"
 #include "MainUnit.h"
 #include "SkyriftEngine.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     // threads that Start makes take the mask over from this thread.
     _controlfp(_EM_INVALID, _EM_INVALID);
     QApplication Application(argc, argv);
+    SetApplicationIdentity(Application);
 
     std::unique_ptr<platform::sim::SimulatedDesktop> SimulatedDesktop;
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) SimulatedDesktop = InstallSimulatedDesktop();

@@ -9,7 +9,7 @@ bash scripts/setup.sh
 
 # The same engine and window viewer built for Windows: fails when our code
 # leaves the real API. First, so that the test runs' summaries close the log.
-bash scripts/crossbuild.sh
+SKYRIFT_WERROR=ON bash scripts/crossbuild.sh
 
 for preset in default asan tsan; do
   echo "=== ${preset}"
