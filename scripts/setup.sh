@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64
   vkd3d-compiler spirv-tools
+  dpkg-dev lintian file
 )
 
 missing=()

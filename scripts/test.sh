@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The whole test suite on a fresh machine: set-up, the Windows cross build,
-# then the normal build, AddressSanitizer + UndefinedBehaviorSanitizer, and
+# the Release build with its package, then the normal build, AddressSanitizer + UndefinedBehaviorSanitizer, and
 # ThreadSanitizer for the threaded tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +10,9 @@ bash scripts/setup.sh
 # The same engine and window viewer built for Windows: fails when our code
 # leaves the real API. First, so that the test runs' summaries close the log.
 SKYRIFT_WERROR=ON bash scripts/crossbuild.sh
+
+# The Release build as users build it, and its Debian package.
+bash scripts/package.sh
 
 for preset in default asan tsan; do
   echo "=== ${preset}"
