@@ -10,12 +10,12 @@
 
 #include "ApplicationIdentity.h"
 #include "MainThreadMessageBoxHost.h"
-#include "MainUnit.h"
+#include "QtMainUnitFrm.h"
 #include "SkyriftEngine.h"
 #include "hosts/sim/SimulatedDesktop.h"
 #include "hosts/sim/SimulatedHost.h"
 
-using TMainUnitFrm = TMainUnitFrmOf<TSkyriftEngine>;
+using TMainUnitFrm = TQtMainUnitFrm<TSkyriftEngine>;
 
 namespace {
 
