@@ -28,7 +28,7 @@
 
 #include "CommonUnit.h"
 #include "MainThreadCall.h"
-#include "MainThreadMessageBoxHost.h"
+#include "MainThreadMessageBoxes.h"
 #include "MainUnitControls.h"
 #include "MainUnitState.h"
 #include "OutputLoopThread.h"
