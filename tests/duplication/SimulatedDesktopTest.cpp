@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DesktopFixture.h"
+#include "RectText.h"
 #include "hosts/sim/SimulatedDesktopDemo.h"
 #include "SimulatedDesktopRandomScript.h"
 #include "hosts/sim/SimulatedDesktopShapes.h"
@@ -24,11 +25,6 @@ const DXGI_MODE_ROTATION kRotations[] = {DXGI_MODE_ROTATION_UNSPECIFIED, DXGI_MO
 
 bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-std::string RectText(const RECT& r) {
-    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
-           std::to_string(r.bottom) + ")";
 }
 
 TEST(SimulatedDesktop, FirstFrameCoversTheWholeOutputInPanelOrientation) {

@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "MainThreadMessageBoxes.h"
-#include "MainUnit.h"
+#include "QtMainUnitFrm.h"
 #include "hosts/sim/SimulatedHost.h"
 
 inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
@@ -62,7 +62,7 @@ protected:
 template <class TEngine>
 class FormFixture : public HostFixture {
 protected:
-    using TForm = TMainUnitFrmOf<TEngine>;
+    using TForm = TQtMainUnitFrm<TEngine>;
     using TOutputManagerType = typename TEngine::TOutputManagerType;
 
     ~FormFixture() override {

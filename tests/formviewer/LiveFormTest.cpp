@@ -38,7 +38,7 @@ TEST(LiveFormTest, ThePanelShowsTheLiveDesktopAndFollowsTheForm) {
         &Application,
         [&](const std::wstring& Text, const std::wstring& Caption, uint32_t) { return Recorder.Present(Text, Caption); });
     {
-        TMainUnitFrmOf<TSkyriftEngine> Form;
+        TQtMainUnitFrm<TSkyriftEngine> Form;
         Form.show();
         const std::shared_ptr<platform::IHostWindow> PanelHost = platform::win32::HostWindowOf(Form.pnViewer->Handle());
         auto* Panel = dynamic_cast<platform::x11::X11Window*>(PanelHost.get());

@@ -10,11 +10,11 @@
 #include <QGuiApplication>
 
 #include "MainThreadMessageBoxes.h"
-#include "MainUnit.h"
+#include "QtMainUnitFrm.h"
 #include "SkyriftEngine.h"
 #include "hosts/HostChoice.h"
 
-using TMainUnitFrm = TMainUnitFrmOf<TSkyriftEngine>;
+using TMainUnitFrm = TQtMainUnitFrm<TSkyriftEngine>;
 
 namespace {
 

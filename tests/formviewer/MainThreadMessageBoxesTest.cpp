@@ -7,9 +7,9 @@
 
 namespace {
 
-using MessageBoxHostTest = HostFixture;
+using MainThreadMessageBoxesTest = HostFixture;
 
-TEST_F(MessageBoxHostTest, AWorkersBoxIsShownByTheMainThreadAndAnswersTheWorker) {
+TEST_F(MainThreadMessageBoxesTest, AWorkersBoxIsShownByTheMainThreadAndAnswersTheWorker) {
     std::atomic<int> Answer{0};
     std::thread Worker([&] { Answer = MessageBoxW(nullptr, L"from a worker", L"Error", MB_OK | MB_ICONERROR); });
     ProcessEventsUntil([&] { return Answer != 0; }, "the worker's box");
@@ -27,7 +27,7 @@ TEST_F(MessageBoxHostTest, AWorkersBoxIsShownByTheMainThreadAndAnswersTheWorker)
     EXPECT_TRUE(Host->MessageBoxes().Shown().empty());
 }
 
-TEST_F(MessageBoxHostTest, OnceRoutingStopsBoxesGoToTheHostUnderneath) {
+TEST_F(MainThreadMessageBoxesTest, OnceRoutingStopsBoxesGoToTheHostUnderneath) {
     std::atomic<int> Answer{0};
     // Whether the worker asks before or after routing stops, nothing waits
     // for a main thread that no longer serves boxes.

@@ -1,0 +1,124 @@
+// Watches a running WindowViewer.exe from beside it, as a user would see it:
+// its window (class, title, client size), then the box it shows. On a runtime
+// without occlusion notices (Wine) the set-up stops at that registration, so
+// the box must carry that step's text with the very code the runtime returns
+// for it, which the probe asks the runtime for itself. It then closes the box
+// with its OK button. Exit code 0 when everything matched.
+//
+//   ViewerProbe.exe [seconds to wait for the box, default 60]
+#include <windows.h>
+#include <dxgi1_2.h>
+#include <wrl/client.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+using Microsoft::WRL::ComPtr;
+
+constexpr wchar_t kViewerClass[] = L"VelmarSkyrift";
+constexpr wchar_t kViewerTitle[] = L"Velmar Skyrift (converted from Halvern sample)";
+constexpr LONG kClientWidth = 600;
+constexpr LONG kClientHeight = 335;
+constexpr wchar_t kBoxClass[] = L"#32770";
+constexpr wchar_t kBoxTitle[] = L"Error";
+constexpr wchar_t kOcclusionFailure[] = L"Failed to register for occlusion message";
+constexpr UINT kOcclusionMessage = WM_USER;
+
+std::string Narrow(const std::wstring& text) {
+    std::string out;
+    for (wchar_t c : text) out += c < 0x80 ? char(c) : '?';
+    return out;
+}
+
+std::wstring TextOf(HWND window) {
+    wchar_t text[1024] = {};
+    GetWindowTextW(window, text, int(std::size(text)));
+    return text;
+}
+
+// The box's message: its static control with text (the icon has none).
+std::wstring BoxMessage(HWND box) {
+    struct Search {
+        std::wstring text;
+    } search;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM context) -> BOOL {
+            wchar_t className[64] = {};
+            GetClassNameW(child, className, int(std::size(className)));
+            auto* found = reinterpret_cast<Search*>(context);
+            if (_wcsicmp(className, L"Static") == 0 && GetWindowTextLengthW(child) > 0) {
+                found->text = TextOf(child);
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.text;
+}
+
+// What the runtime answers to the registration the viewer attempted.
+bool RegistrationResult(HWND window, HRESULT& result) {
+    ComPtr<IDXGIFactory2> factory;
+    if (FAILED(CreateDXGIFactory1(__uuidof(IDXGIFactory2), reinterpret_cast<void**>(factory.GetAddressOf())))) {
+        return false;
+    }
+    DWORD cookie = 0;
+    result = factory->RegisterOcclusionStatusWindow(window, kOcclusionMessage, &cookie);
+    if (SUCCEEDED(result)) factory->UnregisterOcclusionStatus(cookie);
+    return true;
+}
+
+int Fail(const char* what) {
+    std::printf("ViewerProbe: FAIL: %s\n", what);
+    return 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const int seconds = argc > 1 ? _wtoi(argv[1]) : 60;
+    HWND box = nullptr;
+    HWND viewer = nullptr;
+    for (int waited = 0; waited < seconds * 10 && box == nullptr; ++waited) {
+        viewer = FindWindowW(kViewerClass, nullptr);
+        box = FindWindowW(kBoxClass, kBoxTitle);
+        if (box == nullptr) Sleep(100);
+    }
+    if (viewer == nullptr) return Fail("no window of class VelmarSkyrift appeared");
+    if (box == nullptr) return Fail("no box titled \"Error\" appeared");
+
+    int failures = 0;
+    const std::wstring title = TextOf(viewer);
+    std::printf("ViewerProbe: window \"%s\"\n", Narrow(title).c_str());
+    if (title != kViewerTitle) failures += Fail("the window's title differs");
+    RECT client{};
+    GetClientRect(viewer, &client);
+    std::printf("ViewerProbe: client area %ld x %ld\n", client.right - client.left, client.bottom - client.top);
+    if (client.right - client.left != kClientWidth || client.bottom - client.top != kClientHeight) {
+        failures += Fail("the client area is not 600 x 335");
+    }
+
+    const std::wstring message = BoxMessage(box);
+    std::printf("ViewerProbe: box \"%s\"\n", Narrow(message).c_str());
+    HRESULT registration = S_OK;
+    if (!RegistrationResult(viewer, registration)) {
+        failures += Fail("no DXGI factory to ask about occlusion registration");
+    } else if (SUCCEEDED(registration)) {
+        failures += Fail("this runtime registers occlusion windows, so the box comes from a later step");
+    } else {
+        wchar_t expected[128];
+        std::swprintf(expected, std::size(expected), L"%ls with %lX", kOcclusionFailure,
+                      static_cast<unsigned long>(registration));
+        std::printf("ViewerProbe: the runtime's registration gives %08lX\n", static_cast<unsigned long>(registration));
+        if (message != expected) failures += Fail("the box's text is not the failure table's text for that code");
+    }
+
+    // The OK button, as a click would.
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    std::printf("ViewerProbe: %s\n", failures == 0 ? "all matched; box closed" : "box closed");
+    return failures == 0 ? 0 : 1;
+}
