@@ -16,8 +16,6 @@
 // Exit code 0 when everything matched.
 #include <windows.h>
 #include <commctrl.h>
-#include <dxgi1_2.h>
-#include <wrl/client.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -28,23 +26,15 @@
 
 #include "FormControlIds.h"
 #include "FormLayout.h"
+#include "ProbeSupport.h"
 
 namespace {
-
-using Microsoft::WRL::ComPtr;
 
 constexpr wchar_t FormCaption[] = L"Velmar Skyrift";
 constexpr wchar_t BoxClass[] = L"#32770";
 constexpr DWORD WaitMs = 60000;
-constexpr UINT ProbeOcclusionMessage = WM_USER;
 
 int Failures = 0;
-
-std::string Narrow(const std::wstring& Text) {
-    std::string Out;
-    for (const wchar_t C : Text) Out += C < 0x80 ? char(C) : '?';
-    return Out;
-}
 
 void Fail(const std::string& What) {
     std::printf("FormProbe: FAIL: %s\n", What.c_str());
@@ -53,20 +43,6 @@ void Fail(const std::string& What) {
 
 void Expect(bool Holds, const std::string& What) {
     if (!Holds) Fail(What);
-}
-
-std::wstring TextOf(HWND Window) {
-    // Any length: the progress list grows.
-    std::wstring Text(size_t(SendMessageW(Window, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
-    const LRESULT Length = SendMessageW(Window, WM_GETTEXT, Text.size(), reinterpret_cast<LPARAM>(Text.data()));
-    Text.resize(size_t(Length));
-    return Text;
-}
-
-std::wstring ClassOf(HWND Window) {
-    wchar_t Name[128] = {};
-    GetClassNameW(Window, Name, int(std::size(Name)));
-    return Name;
 }
 
 // Polls until `Done` holds or the wait is over.
@@ -93,33 +69,7 @@ HWND FindBox(DWORD Process, const wchar_t* Caption) {
     return nullptr;
 }
 
-// The box's message: its static control with text (the icon has none).
-std::wstring BoxMessage(HWND Box) {
-    std::wstring Found;
-    EnumChildWindows(
-        Box,
-        [](HWND Child, LPARAM Context) -> BOOL {
-            if (_wcsicmp(ClassOf(Child).c_str(), L"Static") != 0 || GetWindowTextLengthW(Child) == 0) return TRUE;
-            *reinterpret_cast<std::wstring*>(Context) = TextOf(Child);
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&Found));
-    return Found;
-}
-
 void PressOk(HWND Box) { PostMessageW(Box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
-
-// What the runtime answers to the registration the form's set-up attempts.
-bool RegistrationResult(HWND Window, HRESULT& Result) {
-    ComPtr<IDXGIFactory2> Factory;
-    if (FAILED(CreateDXGIFactory1(__uuidof(IDXGIFactory2), reinterpret_cast<void**>(Factory.GetAddressOf())))) {
-        return false;
-    }
-    DWORD Cookie = 0;
-    Result = Factory->RegisterOcclusionStatusWindow(Window, ProbeOcclusionMessage, &Cookie);
-    if (SUCCEEDED(Result)) Factory->UnregisterOcclusionStatus(Cookie);
-    return true;
-}
 
 class TFormProcess {
 public:
@@ -201,7 +151,7 @@ void CheckControls(HWND Form) {
         std::printf("FormProbe: %s at %s\n", C.Name, Describe(Place).c_str());
         Expect(Place == C.Place, std::string(C.Name) + " is not at " + Describe(C.Place));
         Expect(_wcsicmp(ClassOf(Control).c_str(), C.Class) == 0, std::string(C.Name) + " is not a " + Narrow(C.Class));
-        if (C.Text != nullptr) Expect(TextOf(Control) == C.Text, std::string(C.Name) + "'s text differs");
+        if (C.Text != nullptr) Expect(WindowText(Control) == C.Text, std::string(C.Name) + "'s text differs");
         Expect((IsWindowEnabled(Control) != FALSE) == C.Enabled,
                std::string(C.Name) + (C.Enabled ? " is disabled" : " is enabled"));
 
@@ -227,7 +177,7 @@ void CheckControls(HWND Form) {
         std::printf("FormProbe: spnOutput at %s\n", Describe(Whole).c_str());
         Expect(Whole == Layout.Output && ArrowsPlace.Top == EditPlace.Top, "spnOutput is not at " + Describe(Layout.Output));
         Expect(_wcsicmp(ClassOf(Arrows).c_str(), UPDOWN_CLASSW) == 0, "spnOutput has no up-down control");
-        Expect(TextOf(Edit) == L"0", "spnOutput does not start at 0");
+        Expect(WindowText(Edit) == L"0", "spnOutput does not start at 0");
         // The range as one value: pointers do not cross processes.
         const LRESULT Range = SendMessageW(Arrows, UDM_GETRANGE, 0, 0);
         Expect(HIWORD(Range) == 0 && LOWORD(Range) == 15, "spnOutput's range is not 0 to 15");
@@ -254,7 +204,7 @@ void CheckControls(HWND Form) {
     for (const auto& L : Labels) {
         const HWND Label = GetDlgItem(Form, L.Id);
         const TControlPlace Place = PlaceInClient(Form, Label);
-        Expect(Label != nullptr && TextOf(Label) == L.Text && Place.Left == L.Place.Left && Place.Top == L.Place.Top,
+        Expect(Label != nullptr && WindowText(Label) == L.Text && Place.Left == L.Place.Left && Place.Top == L.Place.Top,
                "the label \"" + Narrow(L.Text) + "\" is missing or misplaced");
         SIZE Extent{};
         GetTextExtentPoint32W(Screen, L.Text, int(std::wcslen(L.Text)), &Extent);
@@ -359,7 +309,7 @@ void CheckColours(HWND Form, const wchar_t* ScreenshotPath) {
 
 // The progress list's lines after its first, empty one.
 std::vector<std::wstring> ReportLines(HWND Form) {
-    const std::wstring Text = TextOf(GetDlgItem(Form, IdMemo));
+    const std::wstring Text = WindowText(GetDlgItem(Form, IdMemo));
     std::vector<std::wstring> Lines;
     size_t Start = 0;
     for (size_t End; (End = Text.find(L"\r\n", Start)) != std::wstring::npos; Start = End + 2) {
@@ -392,8 +342,8 @@ int RunTheForm(const std::wstring& Program, const wchar_t* ScreenshotPath) {
         return 1;
     }
 
-    std::printf("FormProbe: form \"%s\"\n", Narrow(TextOf(Form)).c_str());
-    Expect(TextOf(Form) == FormCaption, "the caption is not \"Velmar Skyrift\"");
+    std::printf("FormProbe: form \"%s\"\n", Narrow(WindowText(Form)).c_str());
+    Expect(WindowText(Form) == FormCaption, "the caption is not \"Velmar Skyrift\"");
     RECT Client{};
     GetClientRect(Form, &Client);
     std::printf("FormProbe: client area %ld x %ld\n", Client.right, Client.bottom);
@@ -426,17 +376,15 @@ int RunTheForm(const std::wstring& Program, const wchar_t* ScreenshotPath) {
         const std::wstring Message = BoxMessage(Box);
         std::printf("FormProbe: box \"%s\"\n", Narrow(Message).c_str());
         HRESULT Registration = S_OK;
-        if (!RegistrationResult(GetDlgItem(Form, IdViewer), Registration)) {
+        if (!OcclusionRegistrationResult(GetDlgItem(Form, IdViewer), Registration)) {
             Fail("no DXGI factory to ask about occlusion registration");
         } else if (SUCCEEDED(Registration)) {
             Fail("this runtime registers occlusion windows, so the box comes from a later step");
         } else {
-            wchar_t Expected[128];
-            std::swprintf(Expected, std::size(Expected), L"Failed to register for occlusion message with %lX",
-                          static_cast<unsigned long>(Registration));
             std::printf("FormProbe: the runtime's registration gives %08lX\n",
                         static_cast<unsigned long>(Registration));
-            Expect(Message == Expected, "the box's text is not the failure table's text for that code");
+            Expect(Message == OcclusionFailureText(Registration),
+                   "the box's text is not the failure table's text for that code");
         }
         Expect(!IsWindowEnabled(GetDlgItem(Form, IdStart)) && IsWindowEnabled(GetDlgItem(Form, IdStop)),
                "the form does not show a run");
