@@ -7,12 +7,11 @@
 #include <new>
 
 #include "CommonUnit.h"
+#include "FormControlIds.h"
 #include "FormLayout.h"
 
 namespace {
 
-constexpr wchar_t FormClassName[] = L"VelmarSkyriftMainUnitFrm";
-constexpr wchar_t PanelClassName[] = L"VelmarSkyriftViewerPanel";
 constexpr wchar_t FormCaption[] = L"Velmar Skyrift";
 
 // A queued call: its lParam owns a TFormThreadCall.
@@ -20,19 +19,6 @@ constexpr UINT WM_FORM_THREAD_CALL = WM_APP + 1;
 
 constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD FormExStyle = WS_EX_APPWINDOW;
-
-enum TControlId : int {
-    IdStart = 101,
-    IdMemo,
-    IdViewer,
-    IdStop,
-    IdDupAllOutputs,
-    IdOutput,
-    IdOutputUpDown,
-    IdViewerLabel,
-    IdReportLabel,
-    IdOutputLabel,
-};
 
 bool RegisterFormClasses(HINSTANCE Instance, WNDPROC FormProcedure) {
     WNDCLASSEXW Form{};

@@ -49,7 +49,7 @@ std::shared_ptr<Window> MakeWindow(DWORD style, HWND parent, const std::shared_p
         params.clientWidth = clientWidth;
         params.clientHeight = clientHeight;
         params.className = windowClass->name;
-        host = CurrentHost().CreateTopLevelWindow(params);
+        host = CurrentHost().Windows().CreateTopLevel(params);
         if (!host) return Fail(ERROR_NOT_ENOUGH_MEMORY, std::shared_ptr<Window>());
     }
 
