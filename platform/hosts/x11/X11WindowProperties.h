@@ -8,7 +8,7 @@
 
 #include <xcb/xcb.h>
 
-#include "host/Host.h"
+#include "host/HostWindows.h"
 
 namespace platform::x11 {
 
