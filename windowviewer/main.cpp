@@ -1,5 +1,5 @@
 // The WindowViewer program: the window viewer over the real engine, on the
-// host the environment names (the live desktop unless told otherwise).
+// live desktop ($SKYRIFT_HOST names another host, sim for the simulated one).
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,8 +12,9 @@
 
 int main(int argc, char** argv) {
     platform::LimitAllocatorPools();
-    // Chosen before any window or device exists, so that all of them live on one host.
-    platform::HostChoice Choice = platform::ChooseHost();
+    // Chosen before any window or device exists, so that all of them live on
+    // one host; the window is our own, so any host can show it.
+    platform::HostChoice Choice = platform::ChooseHost(platform::kAnyHostKind);
     if (!Choice.host) {
         std::fprintf(stderr, "WindowViewer: %s\n", Choice.problem.c_str());
         return EXIT_FAILURE;

@@ -1,18 +1,18 @@
-// FormViewer: the form application, on the host the environment names. On
-// the live X11 desktop the toolkit runs on its X11 platform and the panel is
-// a window of that desktop; on the simulated one (SKYRIFT_HOST=sim) the
-// toolkit runs offscreen unless told otherwise.
+// FormViewer: the form application. The panel is a window of the toolkit, so
+// only the host of the toolkit's window system can show it: on the live X11
+// desktop the toolkit runs on its X11 platform; on the simulated desktop
+// (SKYRIFT_HOST=sim) any platform does, offscreen unless told otherwise.
 #include <float.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include <QApplication>
 #include <QGuiApplication>
 
-#include "MainThreadMessageBoxHost.h"
+#include "ApplicationIdentity.h"
+#include "MainThreadMessageBoxes.h"
 #include "QtMainUnitFrm.h"
 #include "SkyriftEngine.h"
 #include "host/FreedMemory.h"
@@ -22,8 +22,13 @@ using TMainUnitFrm = TQtMainUnitFrm<TSkyriftEngine>;
 
 namespace {
 
-int Refuse(const char* Problem) {
-    std::fprintf(stderr, "FormViewer: %s\n", Problem);
+// The toolkit platform whose windows the host can show; none: any.
+const char* ToolkitPlatformFor(platform::HostKind Kind) {
+    return Kind == platform::HostKind::X11 ? "xcb" : nullptr;
+}
+
+int Refuse(const std::string& Problem) {
+    std::fprintf(stderr, "FormViewer: %s\n", Problem.c_str());
     return EXIT_FAILURE;
 }
 
@@ -37,20 +42,21 @@ int main(int argc, char** argv) {
 
     // Before the toolkit, which would end the process its own way on a
     // display it cannot open.
-    platform::HostChoice Choice = platform::ChooseHost();
-    if (!Choice.host) return Refuse(Choice.problem.c_str());
-    const bool Live = std::strcmp(Choice.host->Name(), "x11") == 0;
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", Live ? "xcb" : "offscreen");
+    platform::HostChoice Choice = platform::ChooseHost(platform::kAnyHostKind);
+    if (!Choice.host) return Refuse(Choice.problem);
+    const char* Needed = ToolkitPlatformFor(Choice.kind);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", Needed ? Needed : "offscreen");
     QApplication Application(argc, argv);
-    // The panel of the live host is the toolkit's own X window.
-    if (Live && QGuiApplication::platformName() != QStringLiteral("xcb")) {
-        return Refuse("the live X11 desktop needs the toolkit's xcb platform (QT_QPA_PLATFORM=xcb); "
-                      "SKYRIFT_HOST=sim runs the simulated desktop instead");
+    if (Needed && QGuiApplication::platformName() != QString::fromLatin1(Needed)) {
+        return Refuse("the host \"" + std::string(Choice.host->Name()) + "\" shows only windows of the toolkit's \"" +
+                      Needed + "\" platform, not of \"" + QGuiApplication::platformName().toStdString() +
+                      "\"; SKYRIFT_HOST=sim runs the simulated desktop instead");
     }
-    platform::SetCurrentHost(Choice.host);
-    auto Host = std::make_shared<TMainThreadMessageBoxHost>(platform::CurrentHost(), &Application,
-                                                            &TMainThreadMessageBoxHost::ShowToolkitMessageBox);
-    platform::SetCurrentHost(Host);
+    SetApplicationIdentity(Application);
+
+    platform::SetCurrentHost(std::move(Choice.host));
+    const std::shared_ptr<TMainThreadMessageBoxes> Boxes =
+        TMainThreadMessageBoxes::Install(&Application, &TMainThreadMessageBoxes::ShowToolkitMessageBox);
 
     int ExitCode = 0;
     {
@@ -60,6 +66,6 @@ int main(int argc, char** argv) {
     }
     // The toolkit goes with this function; boxes of threads still ending
     // are shown by the host underneath.
-    Host->StopRouting();
+    Boxes->StopRouting();
     return ExitCode;
 }

@@ -1,21 +1,34 @@
-// Which host a program runs on. SKYRIFT_HOST names one ("x11", or "sim" for
-// the simulated demo desktop); without it, the live X11 desktop. A live
-// desktop that cannot be reached is an error for the user to see, never a
-// silent switch to the simulated one.
+// The one rule that picks the host a program runs on.
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "host/Host.h"
 
 namespace platform {
 
+enum class HostKind { X11, Simulated };
+
+// Every kind, best first: for a program that makes its own windows, which
+// can live on any host.
+inline constexpr HostKind kAnyHostKind[] = {HostKind::X11, HostKind::Simulated};
+
 struct HostChoice {
-    std::shared_ptr<IHost> host;  // null when the chosen host cannot run
-    std::string problem;          // then why, as a sentence for the user
+    std::shared_ptr<IHost> host;  // none when the host to use cannot run
+    HostKind kind = HostKind::Simulated;
+    std::string problem;  // then why, as a sentence for the user
 };
 
-HostChoice ChooseHost();
+// The host for a program that can use the kinds in `usable` (best first; a
+// program that wraps a toolkit's windows can use only the toolkit's window
+// system and the simulated host). $SKYRIFT_HOST ("x11", "sim") names the one
+// to use (a name that is unknown or not usable is said on standard error and
+// left aside); without it, the first live desktop in `usable`. The
+// simulated host, streaming a moving demo desktop, runs only when named: a
+// live desktop that cannot be reached is no reason to show a made-up one, so
+// the choice then has no host, and its problem says which display and why.
+HostChoice ChooseHost(std::span<const HostKind> usable);
 
 }  // namespace platform

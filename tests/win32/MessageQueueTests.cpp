@@ -1,7 +1,7 @@
 #include <thread>
 
 #include "MessageRecorder.h"
-#include "hosts/sim/SimulatedWindowOf.h"
+#include "SimulatedWindowOf.h"
 
 namespace {
 

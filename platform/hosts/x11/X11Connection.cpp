@@ -1,6 +1,7 @@
 #include "X11Connection.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "X11Reply.h"
 
@@ -25,7 +26,14 @@ const char* ConnectProblem(int error) {
 
 std::unique_ptr<X11Connection> X11Connection::Open(const std::string& displayName, std::string* problem) {
     int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
+    xcb_connection_t* connection = nullptr;
+    {
+        // Capture threads connect at the same time, and finding the
+        // authority file goes through a buffer libXau shares between callers.
+        static std::mutex connecting;
+        std::lock_guard lock(connecting);
+        connection = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
+    }
     if (connection == nullptr) {
         if (problem != nullptr) *problem = ConnectProblem(XCB_CONN_CLOSED_MEM_INSUFFICIENT);
         return nullptr;

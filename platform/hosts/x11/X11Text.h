@@ -17,4 +17,12 @@ std::string ToLatin1(std::wstring_view text);
 // carriage return as a glyph, or as a second break.
 std::wstring WithLineFeeds(std::wstring_view text);
 
+// Text for the old text properties (WM_NAME): ISO Latin-1 (type STRING) when
+// every character has a place there, else COMPOUND_TEXT holding the UTF-8.
+struct TextProperty {
+    std::string bytes;
+    bool compound = false;
+};
+TextProperty ToTextProperty(std::wstring_view text);
+
 }  // namespace platform::x11
