@@ -60,12 +60,15 @@ HRESULT PipeWireDuplication::Open(PipeWireStreamTarget target, IHostClock& clock
     EnsurePipeWireInitialized();
     std::unique_ptr<PipeWireDuplication> opening(new PipeWireDuplication(std::move(target), clock));
     if (!opening->Connect()) return E_ACCESSDENIED;
+    // Ready once it streams; a source that stays paused is taken once its
+    // format and buffers are agreed.
     const auto deadline = std::chrono::steady_clock::now() + opening->target_.negotiationTimeout;
-    while (!opening->formatKnown_ && !opening->ended_) {
+    while (!opening->streaming_ && !opening->ended_) {
         const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) return E_ACCESSDENIED;
+        if (now >= deadline) break;
         opening->Iterate(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now));
     }
+    if (!opening->formatKnown_ || opening->buffers_ == 0) return E_ACCESSDENIED;
     if (opening->ended_ || opening->formatChanged_) return E_ACCESSDENIED;
     if (opening->target_.frameWidth == 0 || opening->target_.frameHeight == 0) {
         opening->target_.frameWidth = opening->format_.width;
@@ -100,6 +103,8 @@ bool PipeWireDuplication::Connect() {
         events.version = PW_VERSION_STREAM_EVENTS;
         events.state_changed = &PipeWireDuplication::OnStateChanged;
         events.param_changed = &PipeWireDuplication::OnParamChanged;
+        events.add_buffer = [](void* self, pw_buffer*) { ++static_cast<PipeWireDuplication*>(self)->buffers_; };
+        events.remove_buffer = [](void* self, pw_buffer*) { --static_cast<PipeWireDuplication*>(self)->buffers_; };
         return events;
     }();
     loop_ = pw_loop_new(nullptr);

@@ -84,7 +84,7 @@ private:
     CursorMetadata cursor_;
     std::vector<RECT> pendingDirty_;  // stream coordinates
     std::vector<uint32_t> scaleColumns_;
-    uint32_t buffersTaken_ = 0;
+    uint32_t buffers_ = 0;
     uint8_t paramSpace_[1024]{};
 };
 
