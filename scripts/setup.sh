@@ -12,6 +12,9 @@ packages=(
   xvfb x11-utils x11-xserver-utils x11-apps xdotool imagemagick
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64
+  libpipewire-0.3-dev libsystemd-dev
+  pipewire wireplumber xdg-desktop-portal xdg-desktop-portal-wlr dbus dbus-user-session
+  gstreamer1.0-pipewire gstreamer1.0-tools sway grim
 )
 
 missing=()

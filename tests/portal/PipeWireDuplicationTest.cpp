@@ -186,8 +186,7 @@ TEST_F(PipeWireStream, AStreamOfAnotherSizeIsScaledToTheOutputsSize) {
     SourceFrame frame = Paint({0, 0, 64, 48}, kRed);
     frame.paint = {32, 24, 32, 24};
     frame.colour = kGreen;
-    ASSERT_TRUE(source_->Send(Paint({0, 0, 64, 48}, kRed), kWait));
-    ASSERT_EQ(NextFrame(*duplication_, store_), S_OK);
+    SendAndTake(Paint({0, 0, 64, 48}, kRed));
     SendAndTake(frame);
     ASSERT_EQ(store_.info.dirty.size(), 1u);
     EXPECT_TRUE(SameRect(store_.info.dirty[0], RECT{0, 0, 128, 96}));
@@ -233,10 +232,10 @@ TEST_F(PipeWireStream, WrongTargetsAndASecondAcquireAreRefused) {
     std::vector<uint32_t> small(8 * 8);
     platform::HostFrameTarget wrong{reinterpret_cast<uint8_t*>(small.data()), 32, 8, 8};
     EXPECT_EQ(duplication_->AcquireNextFrame(0, wrong, store_.info), E_INVALIDARG);
-    ASSERT_TRUE(source_->Send(Paint({0, 0, 16, 16}, kRed), kWait));
     HRESULT hr = DXGI_ERROR_WAIT_TIMEOUT;
-    for (int i = 0; i < 50 && hr == DXGI_ERROR_WAIT_TIMEOUT; ++i) {
-        hr = duplication_->AcquireNextFrame(100, store_.Target(), store_.info);
+    for (int attempt = 0; attempt < 10 && hr == DXGI_ERROR_WAIT_TIMEOUT; ++attempt) {
+        ASSERT_TRUE(source_->Send(Paint({0, 0, 16, 16}, kRed), kWait));
+        hr = duplication_->AcquireNextFrame(500, store_.Target(), store_.info);
     }
     ASSERT_EQ(hr, S_OK);
     EXPECT_EQ(duplication_->AcquireNextFrame(0, store_.Target(), store_.info), DXGI_ERROR_INVALID_CALL);

@@ -48,6 +48,17 @@ protected:
         options_.request.choiceTimeout = std::chrono::seconds(10);
     }
 
+    // xdg-desktop-portal-wlr 0.7 finds no format it takes on a compositor
+    // that offers shared-memory screen copies only (pixman, no render node);
+    // it answers Start with a refusal there.
+    void SkipWhereTheBackendCannotStream(PortalCapture& capture) {
+        const auto outcome = capture.EnsureSession();
+        if (outcome.result == PortalResult::Refused && outcome.message.find("(at Start)") != std::string::npos) {
+            GTEST_SKIP() << "the screen-cast backend refuses to stream here: " << outcome.message;
+        }
+        ASSERT_TRUE(outcome.ok()) << outcome.message;
+    }
+
     HRESULT Open(PortalCapture& capture, std::unique_ptr<IHostDuplication>& duplication, Frame& frame) {
         const auto outputs = capture.EnumerateOutputs();
         if (outputs.size() != 1) return E_FAIL;
@@ -82,8 +93,8 @@ void SetBackground(const char* colour) {
 TEST_F(PortalLive, MirrorsTheSharedOutputAndFollowsItsChanges) {
     SetBackground("#FF0000");
     PortalCapture capture(options_, clock_);
-    const auto outcome = capture.EnsureSession();
-    ASSERT_TRUE(outcome.ok()) << outcome.message;
+    SkipWhereTheBackendCannotStream(capture);
+    if (IsSkipped() || HasFatalFailure()) return;
     const auto outputs = capture.EnumerateOutputs();
     ASSERT_EQ(outputs.size(), 1u);
     EXPECT_EQ(outputs[0].desktop.left, 0);
@@ -120,6 +131,8 @@ TEST_F(PortalLive, MirrorsTheSharedOutputAndFollowsItsChanges) {
 TEST_F(PortalLive, AStreamEndedByTheDesktopIsLostAndANewSessionTakesOver) {
     SetBackground("#FF0000");
     PortalCapture capture(options_, clock_);
+    SkipWhereTheBackendCannotStream(capture);
+    if (IsSkipped() || HasFatalFailure()) return;
     std::unique_ptr<IHostDuplication> duplication;
     Frame frame;
     ASSERT_EQ(Open(capture, duplication, frame), S_OK);

@@ -84,8 +84,15 @@ PipeWireDuplication::PipeWireDuplication(PipeWireStreamTarget target, IHostClock
 }
 
 PipeWireDuplication::~PipeWireDuplication() {
-    if (stream_ != nullptr) pw_stream_destroy(stream_);
-    if (core_ != nullptr) pw_core_disconnect(core_);
+    // Our own going is no end of the stream for the others of the session.
+    if (stream_ != nullptr) {
+        spa_hook_remove(&streamListener_);
+        pw_stream_destroy(stream_);
+    }
+    if (core_ != nullptr) {
+        spa_hook_remove(&coreListener_);
+        pw_core_disconnect(core_);
+    }
     if (context_ != nullptr) pw_context_destroy(context_);
     if (loop_ != nullptr) pw_loop_destroy(loop_);
     if (target_.remoteFd >= 0) close(target_.remoteFd);
@@ -128,7 +135,9 @@ bool PipeWireDuplication::Connect() {
     pw_stream_add_listener(stream_, &streamListener_, &streamEvents, this);
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(paramSpace_, sizeof paramSpace_);
     const spa_pod* params[1] = {BuildFormatOffer(builder)};
-    const auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS);
+    // Never linked to another source instead: a stream gone is gone.
+    const auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
+                                                    PW_STREAM_FLAG_DONT_RECONNECT);
     return pw_stream_connect(stream_, PW_DIRECTION_INPUT, target_.nodeId, flags, params, 1) >= 0;
 }
 

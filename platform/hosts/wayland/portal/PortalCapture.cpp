@@ -140,7 +140,12 @@ HRESULT PortalCapture::OpenDuplication(uint32_t outputIndex, uint64_t layoutGene
         target.streamEnded = streamEnded_;
         target.negotiationTimeout = options_.negotiationTimeout;
     }
-    return PipeWireDuplication::Open(std::move(target), clock_, duplication);
+    const std::shared_ptr<std::atomic<bool>> ended = target.streamEnded;
+    const HRESULT opened = PipeWireDuplication::Open(std::move(target), clock_, duplication);
+    // A stream that can no longer be reached (its node gone after a pause)
+    // needs a new session.
+    if (FAILED(opened)) ended->store(true);
+    return opened;
 }
 
 }  // namespace platform::portal
