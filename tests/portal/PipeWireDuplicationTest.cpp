@@ -40,7 +40,7 @@ SourceFrame Paint(Area area, uint32_t colour) {
 class PipeWireStream : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (portal_test::StackMode().empty()) GTEST_SKIP() << "needs the PipeWire of portal-stack.sh";
+        if (portal_test::StackMode() != "live") GTEST_SKIP() << "needs the PipeWire of portal-stack.sh";
     }
 
     // A source of the given size and format with a duplication on it.
@@ -58,18 +58,27 @@ protected:
         ASSERT_EQ(PipeWireDuplication::Open(std::move(target), clock_, duplication_), S_OK);
         ASSERT_TRUE(source_->WaitStreaming(kWait));
         store_.Size(*duplication_);
+        WarmUp();
     }
 
-    // A frame sent before the graph's first cycle may never leave, so an
-    // unanswered one is sent again (painting is idempotent).
-    void SendAndTake(const SourceFrame& frame) {
+    // The first frames a new link carries may never arrive: the source sends
+    // a whole red frame until one does, then whatever else got through is
+    // taken, so that from here every frame sent is the next frame taken.
+    void WarmUp() {
         HRESULT hr = DXGI_ERROR_WAIT_TIMEOUT;
-        for (int attempt = 0; attempt < 10 && hr == DXGI_ERROR_WAIT_TIMEOUT; ++attempt) {
-            ASSERT_TRUE(source_->Send(frame, kWait));
-            hr = duplication_->AcquireNextFrame(500, store_.Target(), store_.info);
+        for (int attempt = 0; attempt < 20 && hr == DXGI_ERROR_WAIT_TIMEOUT; ++attempt) {
+            ASSERT_TRUE(source_->Send(Paint({0, 0, 4096, 4096}, kRed), kWait));
+            hr = duplication_->AcquireNextFrame(250, store_.Target(), store_.info);
         }
         ASSERT_EQ(hr, S_OK);
+        firstDirty_ = store_.info.dirty;
         duplication_->ReleaseFrame();
+        while (duplication_->AcquireNextFrame(100, store_.Target(), store_.info) == S_OK) duplication_->ReleaseFrame();
+    }
+
+    void SendAndTake(const SourceFrame& frame) {
+        ASSERT_TRUE(source_->Send(frame, kWait));
+        ASSERT_EQ(NextFrame(*duplication_, store_), S_OK);
     }
 
     platform::sim::SimulatedClock clock_{platform::sim::SimulatedClock::Mode::RealTime};
@@ -78,17 +87,19 @@ protected:
     std::unique_ptr<TestVideoSource> source_;
     std::unique_ptr<IHostDuplication> duplication_;
     FrameStore store_;
+    std::vector<RECT> firstDirty_;
 };
 
 TEST_F(PipeWireStream, TheFirstFrameIsWholeThenTheDamageIsTheDirtyRectangles) {
     Open(64, 48);
     EXPECT_EQ(store_.width, 64u);
     EXPECT_EQ(store_.height, 48u);
-
-    SendAndTake(Paint({0, 0, 64, 48}, kRed));
-    ASSERT_EQ(store_.info.dirty.size(), 1u);
-    EXPECT_TRUE(SameRect(store_.info.dirty[0], RECT{0, 0, 64, 48}));
+    ASSERT_EQ(firstDirty_.size(), 1u);
+    EXPECT_TRUE(SameRect(firstDirty_[0], RECT{0, 0, 64, 48}));
     EXPECT_EQ(store_.At(63, 47), kRed);
+
+    // Damage the size of the frame but nothing new painted: the same frame.
+    SendAndTake(Paint({0, 0, 64, 48}, kRed));
     EXPECT_NE(store_.info.lastPresentTime, 0);
 
     SendAndTake(Paint({8, 4, 16, 8}, kGreen));
@@ -186,7 +197,6 @@ TEST_F(PipeWireStream, AStreamOfAnotherSizeIsScaledToTheOutputsSize) {
     SourceFrame frame = Paint({0, 0, 64, 48}, kRed);
     frame.paint = {32, 24, 32, 24};
     frame.colour = kGreen;
-    SendAndTake(Paint({0, 0, 64, 48}, kRed));
     SendAndTake(frame);
     ASSERT_EQ(store_.info.dirty.size(), 1u);
     EXPECT_TRUE(SameRect(store_.info.dirty[0], RECT{0, 0, 128, 96}));
@@ -232,10 +242,10 @@ TEST_F(PipeWireStream, WrongTargetsAndASecondAcquireAreRefused) {
     std::vector<uint32_t> small(8 * 8);
     platform::HostFrameTarget wrong{reinterpret_cast<uint8_t*>(small.data()), 32, 8, 8};
     EXPECT_EQ(duplication_->AcquireNextFrame(0, wrong, store_.info), E_INVALIDARG);
+    ASSERT_TRUE(source_->Send(Paint({0, 0, 16, 16}, kGreen), kWait));
     HRESULT hr = DXGI_ERROR_WAIT_TIMEOUT;
-    for (int attempt = 0; attempt < 10 && hr == DXGI_ERROR_WAIT_TIMEOUT; ++attempt) {
-        ASSERT_TRUE(source_->Send(Paint({0, 0, 16, 16}, kRed), kWait));
-        hr = duplication_->AcquireNextFrame(500, store_.Target(), store_.info);
+    for (int i = 0; i < 50 && hr == DXGI_ERROR_WAIT_TIMEOUT; ++i) {
+        hr = duplication_->AcquireNextFrame(100, store_.Target(), store_.info);
     }
     ASSERT_EQ(hr, S_OK);
     EXPECT_EQ(duplication_->AcquireNextFrame(0, store_.Target(), store_.info), DXGI_ERROR_INVALID_CALL);

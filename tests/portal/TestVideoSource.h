@@ -8,6 +8,7 @@
 #include <pipewire/thread-loop.h>
 #include <spa/param/video/raw.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -74,7 +75,7 @@ private:
     pw_core* core_ = nullptr;
     pw_stream* stream_ = nullptr;
     spa_hook listener_{};
-    uint32_t nodeId_ = 0;
+    std::atomic<uint32_t> nodeId_{0};
     pw_stream_state state_ = PW_STREAM_STATE_UNCONNECTED;
     std::vector<uint32_t> image_;
     bool pending_ = false;

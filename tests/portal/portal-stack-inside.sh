@@ -47,8 +47,12 @@ pids+=($!)
 # and again after a test has ended it.
 /usr/libexec/xdg-desktop-portal >"$logs/xdg-desktop-portal" 2>&1 &
 pids+=($!)
-wait_for "the desktop portal" busctl --user get-property org.freedesktop.portal.Desktop \
-  /org/freedesktop/portal/desktop org.freedesktop.portal.ScreenCast version
+# The portal knows what it can share once it has reached its backend.
+sources() {
+  busctl --user get-property org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
+    org.freedesktop.portal.ScreenCast AvailableSourceTypes 2>/dev/null | grep -qv '^u 0$'
+}
+wait_for "the desktop portal's screen cast" sources
 # WirePlumber links streams once it has seen the graph.
 wait_for wireplumber pw-cli info 0
 

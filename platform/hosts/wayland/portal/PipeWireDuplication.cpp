@@ -279,7 +279,8 @@ bool PipeWireDuplication::CopyImage(const spa_buffer& buffer, const HostFrameTar
     return true;
 }
 
-bool PipeWireDuplication::Drain(const HostFrameTarget& target, HostFrame& frame, bool& imageTaken) {
+bool PipeWireDuplication::Drain(const HostFrameTarget& target, HostFrame& frame, bool& imageTaken,
+                                bool& pointerChanged) {
     pw_buffer* image = nullptr;
     uint32_t images = 0;
     while (pw_buffer* buffer = pw_stream_dequeue_buffer(stream_)) {
@@ -289,7 +290,7 @@ bool PipeWireDuplication::Drain(const HostFrameTarget& target, HostFrame& frame,
             pw_stream_queue_buffer(stream_, buffer);
             continue;
         }
-        if (cursor_.Take(contents, format_.width, format_.height, frame)) frame.lastMouseUpdateTime = 1;
+        if (cursor_.Take(contents, format_.width, format_.height, frame)) pointerChanged = true;
         if (!HasImage(contents)) {
             pw_stream_queue_buffer(stream_, buffer);
             continue;
@@ -329,8 +330,8 @@ HRESULT PipeWireDuplication::AcquireNextFrame(uint32_t timeoutMilliseconds, cons
         Iterate(std::chrono::milliseconds(0));
         if (Lost()) return DXGI_ERROR_ACCESS_LOST;
         bool imageTaken = false;
-        if (!Drain(target, frame, imageTaken)) return DXGI_ERROR_UNSUPPORTED;
-        const bool pointerChanged = frame.lastMouseUpdateTime != 0;
+        bool pointerChanged = false;
+        if (!Drain(target, frame, imageTaken, pointerChanged)) return DXGI_ERROR_UNSUPPORTED;
         if (imageTaken || pointerChanged) {
             int64_t now = 0;
             clock_.QueryCounter(now);

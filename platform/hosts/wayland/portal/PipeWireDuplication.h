@@ -52,7 +52,7 @@ private:
     void End();
     bool Lost() const;
     // Takes every queued buffer; false when one could not be read.
-    bool Drain(const HostFrameTarget& target, HostFrame& frame, bool& imageTaken);
+    bool Drain(const HostFrameTarget& target, HostFrame& frame, bool& imageTaken, bool& pointerChanged);
     void TakeDamage(const spa_buffer& buffer);
     bool CopyImage(const spa_buffer& buffer, const HostFrameTarget& target, HostFrame& frame);
     void AddDirty(const RECT& rect);

@@ -41,7 +41,9 @@ bool ReadUintVariant(sd_bus_message* m, uint32_t& value) {
     return sd_bus_message_exit_container(m) >= 0;
 }
 
-bool ReadStreamProperties(sd_bus_message* m, PortalStream& stream) {
+// Walks an a{sv}: `readValue(key)` reads (or skips) the variant of each entry.
+template <typename ReadValue>
+bool ReadDictionary(sd_bus_message* m, ReadValue readValue) {
     if (sd_bus_message_enter_container(m, SD_BUS_TYPE_ARRAY, "{sv}") < 0) return false;
     for (;;) {
         const int entered = sd_bus_message_enter_container(m, SD_BUS_TYPE_DICT_ENTRY, "sv");
@@ -49,22 +51,23 @@ bool ReadStreamProperties(sd_bus_message* m, PortalStream& stream) {
         if (entered == 0) break;
         const char* key = nullptr;
         if (sd_bus_message_read(m, "s", &key) < 0 || key == nullptr) return false;
-        bool ok = true;
-        if (std::strcmp(key, "position") == 0) {
-            ok = ReadPairVariant(m, stream.hasPosition, stream.x, stream.y);
-        } else if (std::strcmp(key, "size") == 0) {
-            ok = ReadPairVariant(m, stream.hasSize, stream.width, stream.height);
-            if (stream.hasSize && (stream.width <= 0 || stream.height <= 0)) stream.hasSize = false;
-        } else if (std::strcmp(key, "source_type") == 0) {
-            ok = ReadUintVariant(m, stream.sourceType);
-        } else if (std::strcmp(key, "id") == 0) {
-            ok = ReadStringVariant(m, stream.id);
-        } else {
-            ok = sd_bus_message_skip(m, "v") >= 0;
-        }
-        if (!ok || sd_bus_message_exit_container(m) < 0) return false;
+        if (!readValue(key) || sd_bus_message_exit_container(m) < 0) return false;
     }
     return sd_bus_message_exit_container(m) >= 0;
+}
+
+bool ReadStreamProperties(sd_bus_message* m, PortalStream& stream) {
+    return ReadDictionary(m, [&](const char* key) {
+        if (std::strcmp(key, "position") == 0) return ReadPairVariant(m, stream.hasPosition, stream.x, stream.y);
+        if (std::strcmp(key, "size") == 0) {
+            const bool ok = ReadPairVariant(m, stream.hasSize, stream.width, stream.height);
+            if (stream.hasSize && (stream.width <= 0 || stream.height <= 0)) stream.hasSize = false;
+            return ok;
+        }
+        if (std::strcmp(key, "source_type") == 0) return ReadUintVariant(m, stream.sourceType);
+        if (std::strcmp(key, "id") == 0) return ReadStringVariant(m, stream.id);
+        return sd_bus_message_skip(m, "v") >= 0;
+    });
 }
 
 bool ReadStreams(sd_bus_message* m, std::vector<PortalStream>& streams) {
@@ -87,26 +90,12 @@ bool ReadStreams(sd_bus_message* m, std::vector<PortalStream>& streams) {
 }  // namespace
 
 bool ReadPortalResults(sd_bus_message* m, PortalResults& results) {
-    if (sd_bus_message_enter_container(m, SD_BUS_TYPE_ARRAY, "{sv}") < 0) return false;
-    for (;;) {
-        const int entered = sd_bus_message_enter_container(m, SD_BUS_TYPE_DICT_ENTRY, "sv");
-        if (entered < 0) return false;
-        if (entered == 0) break;
-        const char* key = nullptr;
-        if (sd_bus_message_read(m, "s", &key) < 0 || key == nullptr) return false;
-        bool ok = true;
-        if (std::strcmp(key, "session_handle") == 0) {
-            ok = ReadStringVariant(m, results.sessionHandle);
-        } else if (std::strcmp(key, "streams") == 0) {
-            ok = ReadStreams(m, results.streams);
-        } else if (std::strcmp(key, "restore_token") == 0) {
-            ok = ReadStringVariant(m, results.restoreToken);
-        } else {
-            ok = sd_bus_message_skip(m, "v") >= 0;
-        }
-        if (!ok || sd_bus_message_exit_container(m) < 0) return false;
-    }
-    return sd_bus_message_exit_container(m) >= 0;
+    return ReadDictionary(m, [&](const char* key) {
+        if (std::strcmp(key, "session_handle") == 0) return ReadStringVariant(m, results.sessionHandle);
+        if (std::strcmp(key, "streams") == 0) return ReadStreams(m, results.streams);
+        if (std::strcmp(key, "restore_token") == 0) return ReadStringVariant(m, results.restoreToken);
+        return sd_bus_message_skip(m, "v") >= 0;
+    });
 }
 
 }  // namespace platform::portal
