@@ -12,6 +12,10 @@ packages=(
   xvfb x11-utils x11-xserver-utils x11-apps xdotool imagemagick
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64
+  vkd3d-compiler spirv-tools
+  wine wine64 libgl1 libgl1-mesa-dri libxrandr2 libxrender1 libxcursor1 libxi6 libxinerama1 libxcomposite1
+  libxfixes3 libxxf86vm1 fonts-wine
+  dpkg-dev lintian file
   libpipewire-0.3-dev libsystemd-dev
   pipewire wireplumber xdg-desktop-portal xdg-desktop-portal-wlr dbus dbus-user-session
   gstreamer1.0-pipewire gstreamer1.0-tools sway grim
