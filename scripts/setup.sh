@@ -12,6 +12,7 @@ packages=(
   xvfb x11-utils x11-xserver-utils x11-apps xdotool imagemagick
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64
+  libwayland-dev libwayland-bin wayland-protocols sway grim xwayland weston
 )
 
 missing=()

@@ -1,0 +1,34 @@
+// Copies a screen-copy buffer into the frame texture's storage: only the
+// rectangles asked for, as B8G8R8A8 with opaque alpha, rows turned back when
+// the compositor wrote them bottom first, columns when its transform flips.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/Host.h"
+
+namespace platform::wayland {
+
+struct ShmFrameImage {
+    const uint8_t* pixels = nullptr;
+    uint32_t stride = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t format = 0;  // wl_shm.format
+    bool yInverted = false;
+    bool mirrored = false;
+};
+
+// The 32-bit wl_shm formats we can read.
+bool ShmFormatReadable(uint32_t format);
+// A rectangle in buffer coordinates as the same pixels in frame coordinates,
+// clipped to the frame; empty when nothing is left.
+RECT BufferRectToFrame(const ShmFrameImage& image, RECT rect);
+// `rect` in frame coordinates, inside both the image and the target.
+void CopyToFrame(const ShmFrameImage& image, const RECT& rect, const HostFrameTarget& target);
+// Keeps the rectangles few: past `maxRects`, or when they cover more pixels
+// than the frame has, they become their bounding box.
+void BoundDirtyRects(std::vector<RECT>& rects, uint32_t width, uint32_t height, size_t maxRects);
+
+}  // namespace platform::wayland
