@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace x11e2e {
@@ -16,6 +17,9 @@ namespace x11e2e {
 class ViewerProcess {
 public:
     ViewerProcess(const std::string& display, const std::vector<std::string>& arguments);
+    // Variables to set (or, without a value, to remove) in the program's environment.
+    using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    ViewerProcess(const Environment& environment, const std::vector<std::string>& arguments);
     ~ViewerProcess();
     ViewerProcess(const ViewerProcess&) = delete;
     ViewerProcess& operator=(const ViewerProcess&) = delete;
