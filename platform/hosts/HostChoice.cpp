@@ -1,9 +1,13 @@
 // The host a program gets when it installs none: the Wayland desktop when
 // its compositor offers screen copy, else the live X11 desktop when a display
 // can be opened, else the simulated one. SKYRIFT_HOST=wayland|x11|sim asks
-// for one host by name.
+// for one host by name. A Wayland session whose compositor offers no screen
+// copy is told so and the program ends: XWayland's X root would show only
+// the X clients, a wrong picture.
 #include <cstdlib>
 #include <cstring>
+
+#include <windows.h>
 
 #include "host/Host.h"
 #include "hosts/sim/SimulatedDesktopDemo.h"
@@ -18,6 +22,11 @@
 namespace platform {
 
 namespace {
+
+constexpr wchar_t kNoScreenCopyText[] =
+    L"This Wayland desktop does not let applications capture the screen: its compositor does not offer the "
+    L"wlroots screen-copy protocol. Velmar Skyrift can mirror a wlroots compositor (such as sway, Hyprland, "
+    L"river, labwc or Wayfire) or an X11 session.";
 
 std::shared_ptr<IHost> MakeSimulatedHost() {
     auto simulated = std::make_shared<sim::SimulatedHost>(sim::SimulatedClock::Mode::RealTime);
@@ -36,6 +45,8 @@ std::shared_ptr<IHost> MakeDefaultHost() {
     if (wanted("wayland")) {
         if (auto wayland = wayland::WaylandHost::Open()) {
             if (wayland->CanCapture()) return wayland;
+            wayland->ShowMessageBox(kNoScreenCopyText, L"Velmar Skyrift", MB_OK | MB_ICONERROR);
+            std::exit(0);
         }
     }
 #endif

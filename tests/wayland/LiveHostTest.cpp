@@ -19,7 +19,6 @@ using platform::HostFrameTarget;
 using platform::HostOutputDesc;
 using platform::IHostDuplication;
 using platform::wayland::WaylandHost;
-using platform::wayland::WaylandWindow;
 
 constexpr uint32_t kPaintColour = 0x2040E0;
 
@@ -38,18 +37,6 @@ public:
     bool closeRequested = false;
     std::vector<bool> visibility;
 };
-
-// One solid B8G8R8A8 image.
-std::vector<uint8_t> SolidImage(uint32_t width, uint32_t height, uint32_t colour) {
-    std::vector<uint8_t> pixels(size_t{width} * height * 4);
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = static_cast<uint8_t>(colour);
-        pixels[i + 1] = static_cast<uint8_t>(colour >> 8);
-        pixels[i + 2] = static_cast<uint8_t>(colour >> 16);
-        pixels[i + 3] = 0xFF;
-    }
-    return pixels;
-}
 
 // The smallest rectangle holding every pixel of `colour`.
 RECT BoundsOf(const std::vector<uint8_t>& frame, uint32_t width, uint32_t height, uint32_t colour) {
@@ -77,24 +64,6 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         host_ = WaylandHost::Open(compositor_->Socket());
         ASSERT_NE(host_, nullptr);
-    }
-
-    // A floating window of ours painted in one colour, placed at `area`.
-    std::unique_ptr<WaylandWindow> PaintWindow(const Area& area, uint32_t colour, const std::string& title) {
-        platform::HostWindowParams params;
-        params.title = std::wstring(title.begin(), title.end());
-        params.clientWidth = static_cast<uint32_t>(area.Width());
-        params.clientHeight = static_cast<uint32_t>(area.Height());
-        auto window = WaylandWindow::Create(compositor_->Socket(), params, 60);
-        if (!window) return nullptr;
-        window->Show(true);
-        const std::vector<uint8_t> image = SolidImage(params.clientWidth, params.clientHeight, colour);
-        window->Present(image.data(), params.clientWidth * 4, params.clientWidth, params.clientHeight);
-        const std::string place = "[title=\"^" + title + "$\"] move absolute position " +
-                                  std::to_string(area.left) + " " + std::to_string(area.top);
-        if (!compositor_->CommandWhenReady(place, kDeadline)) return nullptr;
-        window->Pump();
-        return window;
     }
 
     // Acquires frames into `frame` until `done` holds or the deadline passes.
@@ -190,7 +159,7 @@ TEST_F(WaylandLiveHost, FramesStartWholeThenCarryWhatChangedAndEndWithTheLayout)
 
     // A window of ours on the output: its pixels come as damage, in place.
     const Area painted{200, 100, 520, 340};
-    auto window = PaintWindow(painted, kPaintColour, "Skyrift paint");
+    auto window = PaintWindow(painted, SolidImage(320, 240, kPaintColour), "Skyrift paint");
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(AcquireUntil(*duplication, frame, width, height, data, [&] {
         return FramePixel(frame, width, 201, 101) == kPaintColour && FramePixel(frame, width, 519, 339) == kPaintColour;
@@ -243,7 +212,7 @@ TEST_F(WaylandLiveHost, RotatedOutputsGiveFramesInPanelOrientation) {
              std::chrono::steady_clock::now() < deadline);
     ASSERT_EQ(outputs[1].rotation, DXGI_MODE_ROTATION_ROTATE270);
     // A window at the top left of the turned output, in desktop terms.
-    auto window = PaintWindow(Area{1024, 0, 1124, 50}, kPaintColour, "Skyrift corner");
+    auto window = PaintWindow(Area{1024, 0, 1124, 50}, SolidImage(100, 50, kPaintColour), "Skyrift corner");
     ASSERT_NE(window, nullptr);
 
     std::unique_ptr<IHostDuplication> duplication;
@@ -268,7 +237,7 @@ TEST_F(WaylandLiveHost, RotatedOutputsGiveFramesInPanelOrientation) {
 }
 
 TEST_F(WaylandLiveHost, WindowsFollowConfiguresCloseRequestsAndOcclusion) {
-    auto window = PaintWindow(Area{100, 100, 400, 300}, kPaintColour, "Skyrift window");
+    auto window = PaintWindow(Area{100, 100, 400, 300}, SolidImage(300, 200, kPaintColour), "Skyrift window");
     ASSERT_NE(window, nullptr);
     RecordingSink sink;
     window->SetSink(&sink);

@@ -16,6 +16,35 @@ void SwayDesktop::SetUp() {
     ASSERT_TRUE(WaitForColour(kRightOutput, kRightColour));
 }
 
+std::vector<uint8_t> SolidImage(uint32_t width, uint32_t height, uint32_t colour) {
+    std::vector<uint8_t> pixels(size_t{width} * height * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = static_cast<uint8_t>(colour);
+        pixels[i + 1] = static_cast<uint8_t>(colour >> 8);
+        pixels[i + 2] = static_cast<uint8_t>(colour >> 16);
+        pixels[i + 3] = 0xFF;
+    }
+    return pixels;
+}
+
+std::unique_ptr<platform::wayland::WaylandWindow> SwayDesktop::PaintWindow(const Area& area,
+                                                                           const std::vector<uint8_t>& image,
+                                                                           const std::string& title) {
+    platform::HostWindowParams params;
+    params.title = std::wstring(title.begin(), title.end());
+    params.clientWidth = static_cast<uint32_t>(area.Width());
+    params.clientHeight = static_cast<uint32_t>(area.Height());
+    auto window = platform::wayland::WaylandWindow::Create(compositor_->Socket(), params, 60);
+    if (!window) return nullptr;
+    window->Show(true);
+    window->Present(image.data(), params.clientWidth * 4, params.clientWidth, params.clientHeight);
+    const std::string place = "[title=\"^" + title + "$\"] move absolute position " + std::to_string(area.left) +
+                              " " + std::to_string(area.top);
+    if (!compositor_->CommandWhenReady(place, kDeadline)) return nullptr;
+    window->Pump();
+    return window;
+}
+
 void SwayDesktop::Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
 
 bool SwayDesktop::WaitForColour(const Area& area, uint32_t colour) {
