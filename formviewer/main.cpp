@@ -1,8 +1,10 @@
 // FormViewer: the form application. On the X11 platform the panel is a
-// window of the live desktop host; on any other (offscreen, say) the program
-// runs on the simulated host with a moving simulated desktop.
+// window of the live desktop host (on a Wayland session, an XWayland window
+// beside the Wayland capture); on any other (offscreen, say) the program runs
+// on the simulated host with a moving simulated desktop.
 #include <float.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include <QApplication>
@@ -40,6 +42,12 @@ int main(int argc, char** argv) {
     // Once, before the form and any device exist: the loop and capture
     // threads that Start makes take the mask over from this thread.
     _controlfp(_EM_INVALID, _EM_INVALID);
+    // On a Wayland session the form runs on XWayland: the panel is then an X
+    // window that the X11 presenter draws into, while the capture comes from
+    // the Wayland host. A choice the user made stands.
+    if (std::getenv("WAYLAND_DISPLAY") != nullptr && std::getenv("DISPLAY") != nullptr) {
+        setenv("QT_QPA_PLATFORM", "xcb", 0);
+    }
     QApplication Application(argc, argv);
 
     std::unique_ptr<platform::sim::SimulatedDesktop> SimulatedDesktop;

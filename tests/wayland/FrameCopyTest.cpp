@@ -1,5 +1,5 @@
 // Screen-copy buffers into frames: formats, rows written bottom first,
-// mirrored transforms, damage mapped the same way, and the bound on rectangles.
+// columnsFlipped transforms, damage mapped the same way, and the bound on rectangles.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -33,20 +33,20 @@ TEST(WaylandFrameCopy, CopiesEachLayoutToThePixelsOfTheFrame) {
     struct Case {
         const char* name;
         uint32_t format;
-        bool yInverted;
-        bool mirrored;
+        bool rowsFlipped;
+        bool columnsFlipped;
     };
     const Case cases[] = {
         {"xrgb", WL_SHM_FORMAT_XRGB8888, false, false}, {"argb", WL_SHM_FORMAT_ARGB8888, false, false},
         {"xbgr", WL_SHM_FORMAT_XBGR8888, false, false}, {"y-inverted", WL_SHM_FORMAT_XRGB8888, true, false},
-        {"mirrored", WL_SHM_FORMAT_XRGB8888, false, true}, {"both, abgr", WL_SHM_FORMAT_ABGR8888, true, true},
+        {"columnsFlipped", WL_SHM_FORMAT_XRGB8888, false, true}, {"both, abgr", WL_SHM_FORMAT_ABGR8888, true, true},
     };
     const uint32_t stride = kWidth * 4 + 8;
     const std::vector<uint8_t> buffer = NumberedBuffer(stride);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> frame(kWidth * 4 * kHeight, 0);
-        const ShmFrameImage image{buffer.data(), stride, kWidth, kHeight, c.format, c.yInverted, c.mirrored};
+        const ShmFrameImage image{buffer.data(), stride, kWidth, kHeight, c.format, c.rowsFlipped, c.columnsFlipped};
         CopyToFrame(image, RECT{1, 0, 4, 3}, HostFrameTarget{frame.data(), kWidth * 4, kWidth, kHeight});
         const bool swapped = c.format == WL_SHM_FORMAT_XBGR8888 || c.format == WL_SHM_FORMAT_ABGR8888;
         for (uint32_t y = 0; y < kHeight; ++y) {
@@ -56,8 +56,8 @@ TEST(WaylandFrameCopy, CopiesEachLayoutToThePixelsOfTheFrame) {
                     EXPECT_EQ(pixel[3], 0) << "outside the rectangle";
                     continue;
                 }
-                const uint32_t fromX = c.mirrored ? kWidth - 1 - x : x;
-                const uint32_t fromY = c.yInverted ? kHeight - 1 - y : y;
+                const uint32_t fromX = c.columnsFlipped ? kWidth - 1 - x : x;
+                const uint32_t fromY = c.rowsFlipped ? kHeight - 1 - y : y;
                 EXPECT_EQ(pixel[swapped ? 2 : 0], fromX) << x << "," << y;
                 EXPECT_EQ(pixel[1], fromY) << x << "," << y;
                 EXPECT_EQ(pixel[swapped ? 0 : 2], 0x80 + fromX) << x << "," << y;
@@ -70,22 +70,22 @@ TEST(WaylandFrameCopy, CopiesEachLayoutToThePixelsOfTheFrame) {
 TEST(WaylandFrameCopy, MapsDamageAsThePixelsAreMapped) {
     struct Case {
         const char* name;
-        bool yInverted;
-        bool mirrored;
+        bool rowsFlipped;
+        bool columnsFlipped;
         RECT damage;
         RECT expected;
     };
     const Case cases[] = {
         {"plain", false, false, {1, 0, 3, 1}, {1, 0, 3, 1}},
         {"y-inverted", true, false, {1, 0, 3, 1}, {1, 2, 3, 3}},
-        {"mirrored", false, true, {0, 1, 1, 3}, {3, 1, 4, 3}},
+        {"columnsFlipped", false, true, {0, 1, 1, 3}, {3, 1, 4, 3}},
         {"clipped to the frame", false, false, {2, 1, 100, 100}, {2, 1, 4, 3}},
         {"outside", false, false, {10, 10, 20, 20}, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ShmFrameImage image{nullptr, kWidth * 4, kWidth, kHeight, WL_SHM_FORMAT_XRGB8888, c.yInverted,
-                                  c.mirrored};
+        const ShmFrameImage image{nullptr, kWidth * 4, kWidth, kHeight, WL_SHM_FORMAT_XRGB8888, c.rowsFlipped,
+                                  c.columnsFlipped};
         const RECT mapped = BufferRectToFrame(image, c.damage);
         EXPECT_EQ(mapped.left, c.expected.left);
         EXPECT_EQ(mapped.top, c.expected.top);

@@ -128,15 +128,37 @@ INSTANTIATE_TEST_SUITE_P(
 
 using ViewerLayout = ViewerOnSway;
 
-TEST_F(ViewerLayout, ATurnedOutputIsShownTheRightWayUp) {
-    // sway turns the output clockwise: a portrait output 768 x 1024.
-    ASSERT_TRUE(Command("output HEADLESS-2 transform 90"));
+struct TurnCase {
+    const char* transform;  // as sway names it
+    Area output;            // the turned output on the desktop
+};
+
+void PrintTo(const TurnCase& c, std::ostream* out) { *out << c.transform; }
+
+class TurnedOutput : public ViewerOnSway, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(TurnedOutput, IsShownTheRightWayUp) {
+    ASSERT_TRUE(Command(std::string("output HEADLESS-2 transform ") + GetParam().transform));
     auto painted = PaintWindow(Area{1100, 100, 1500, 700}, QuadrantImage(400, 600), "Skyrift quadrants");
     ASSERT_NE(painted, nullptr);
-    ASSERT_TRUE(StartViewer({"/output", "1"}, Area{100, 100, 484, 612}));
-    EXPECT_TRUE(ShowsStretched(Area{1024, 0, 1792, 1024}));
+    const Area& output = GetParam().output;
+    ASSERT_TRUE(StartViewer({"/output", "1"}, Area{100, 100, 100 + output.Width() / 2, 100 + output.Height() / 2}));
+    EXPECT_TRUE(ShowsStretched(output));
     EXPECT_EQ(CloseViewer(), 0) << viewer_->Output();
 }
+
+INSTANTIATE_TEST_SUITE_P(Transforms, TurnedOutput,
+                         ::testing::Values(TurnCase{"90", Area{1024, 0, 1792, 1024}},
+                                           TurnCase{"180", kRightOutput},
+                                           TurnCase{"270", Area{1024, 0, 1792, 1024}},
+                                           TurnCase{"flipped", kRightOutput},
+                                           TurnCase{"flipped-90", Area{1024, 0, 1792, 1024}},
+                                           TurnCase{"flipped-270", Area{1024, 0, 1792, 1024}}),
+                         [](const ::testing::TestParamInfo<TurnCase>& info) {
+                             std::string name = info.param.transform;
+                             for (char& c : name) c = c == '-' ? '_' : c;
+                             return "Transform" + name;
+                         });
 
 TEST_F(ViewerLayout, AnOutputAddedAndReModedMidRunRebuildsTheMirror) {
     ASSERT_TRUE(StartViewer({}, Area{100, 100, 612, 292}));

@@ -44,7 +44,11 @@ HRESULT ScreencopyDuplication::Open(const std::string& displayName, const std::s
     created->output_ = created->globals_.Find(outputName);
     if (created->output_ == nullptr) return E_ACCESSDENIED;
     created->globalChanges_ = created->globals_.Changes();
-    created->mirrored_ = TransformIsFlipped(created->output_->current.transform);
+    // A flipped transform mirrors the desktop's columns: on a quarter-turned
+    // panel those are its rows.
+    const int32_t transform = created->output_->current.transform;
+    created->flipsRows_ = TransformIsFlipped(transform) && (transform & 1) != 0;
+    created->flipsColumns_ = TransformIsFlipped(transform) && (transform & 1) == 0;
 
     // The first frame tells the size of every frame.
     created->RequestFrame();
@@ -175,7 +179,7 @@ HRESULT ScreencopyDuplication::AcquireNextFrame(uint32_t timeoutMilliseconds, co
         if (stage_ != Stage::Ready) return DXGI_ERROR_WAIT_TIMEOUT;
 
         const ShmFrameImage image{buffer_->Pixels(), buffer_->Stride(), buffer_->Width(), buffer_->Height(),
-                                  buffer_->Format(),  yInverted_,        mirrored_};
+                                  buffer_->Format(),  yInverted_ != flipsRows_, flipsColumns_};
         if (firstFrame_) {
             frame.dirty.push_back(RECT{0, 0, static_cast<LONG>(frameWidth_), static_cast<LONG>(frameHeight_)});
         } else {

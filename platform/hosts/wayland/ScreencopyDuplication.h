@@ -77,7 +77,9 @@ private:
     Offer offer_;
     bool unreadable_ = false;  // offered only formats we cannot read
     bool yInverted_ = false;
-    bool mirrored_ = false;
+    // A flipped output transform, undone while copying.
+    bool flipsRows_ = false;
+    bool flipsColumns_ = false;
     bool firstFrame_ = true;
     bool frameHeld_ = false;
     std::vector<RECT> damage_;  // buffer coordinates, of the frame in flight

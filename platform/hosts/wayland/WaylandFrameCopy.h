@@ -1,6 +1,7 @@
 // Copies a screen-copy buffer into the frame texture's storage: only the
-// rectangles asked for, as B8G8R8A8 with opaque alpha, rows turned back when
-// the compositor wrote them bottom first, columns when its transform flips.
+// rectangles asked for, as B8G8R8A8 with opaque alpha, with rows or columns
+// in reverse order where the buffer has them so (rows written bottom first,
+// an output transform that flips).
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,8 @@ struct ShmFrameImage {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t format = 0;  // wl_shm.format
-    bool yInverted = false;
-    bool mirrored = false;
+    bool rowsFlipped = false;     // the frame's first row is the buffer's last
+    bool columnsFlipped = false;  // the frame's first column is the buffer's last
 };
 
 // The 32-bit wl_shm formats we can read.
