@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "host/DirtyRectBound.h"
 #include "hosts/wayland/WaylandFrameCopy.h"
 #include "hosts/wayland/WaylandProtocols.h"
 

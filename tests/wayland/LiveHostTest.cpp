@@ -66,16 +66,31 @@ protected:
         ASSERT_NE(host_, nullptr);
     }
 
-    // Acquires frames into `frame` until `done` holds or the deadline passes.
+    // One output's duplication with a frame texture's worth of pixels.
+    struct Capture {
+        std::unique_ptr<IHostDuplication> duplication;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        std::vector<uint8_t> frame;
+        HostFrame data;
+        HostFrameTarget Target() { return HostFrameTarget{frame.data(), width * 4, width, height}; }
+        uint32_t Pixel(uint32_t x, uint32_t y) const { return FramePixel(frame, width, x, y); }
+    };
+
+    void Open(uint32_t output, Capture& capture) {
+        ASSERT_EQ(host_->OpenDuplication(output, host_->LayoutGeneration(), capture.duplication), S_OK);
+        capture.duplication->GetFrameSize(capture.width, capture.height);
+        capture.frame.assign(size_t{capture.width} * capture.height * 4, 0);
+    }
+
+    // Acquires frames until `done` holds or the deadline passes.
     template <typename Done>
-    bool AcquireUntil(IHostDuplication& duplication, std::vector<uint8_t>& frame, uint32_t width, uint32_t height,
-                      HostFrame& data, Done done) {
-        const HostFrameTarget target{frame.data(), width * 4, width, height};
+    bool AcquireUntil(Capture& capture, Done done) {
         const auto deadline = std::chrono::steady_clock::now() + kDeadline;
         while (std::chrono::steady_clock::now() < deadline) {
-            const HRESULT hr = duplication.AcquireNextFrame(100, target, data);
+            const HRESULT hr = capture.duplication->AcquireNextFrame(100, capture.Target(), capture.data);
             if (hr == S_OK) {
-                duplication.ReleaseFrame();
+                capture.duplication->ReleaseFrame();
                 if (done()) return true;
             } else if (hr != DXGI_ERROR_WAIT_TIMEOUT) {
                 ADD_FAILURE() << "AcquireNextFrame: 0x" << std::hex << static_cast<uint32_t>(hr);
@@ -133,39 +148,36 @@ TEST_F(WaylandLiveHost, OutputsAreTheCompositorsByPositionAndFollowItsChanges) {
 }
 
 TEST_F(WaylandLiveHost, FramesStartWholeThenCarryWhatChangedAndEndWithTheLayout) {
-    std::unique_ptr<IHostDuplication> duplication;
-    ASSERT_EQ(host_->OpenDuplication(0, host_->LayoutGeneration(), duplication), S_OK);
-    uint32_t width = 0;
-    uint32_t height = 0;
-    duplication->GetFrameSize(width, height);
+    Capture capture;
+    ASSERT_NO_FATAL_FAILURE(Open(0, capture));
+    const uint32_t width = capture.width;
+    const uint32_t height = capture.height;
     ASSERT_EQ(width, 1024u);
     ASSERT_EQ(height, 768u);
-    std::vector<uint8_t> frame(size_t{width} * height * 4, 0);
-    HostFrame data;
-    ASSERT_TRUE(AcquireUntil(*duplication, frame, width, height, data, [] { return true; }));
+    const HostFrame& data = capture.data;
+    ASSERT_TRUE(AcquireUntil(capture, [] { return true; }));
     ASSERT_EQ(data.dirty.size(), 1u);
     EXPECT_EQ(data.dirty[0].right, 1024);
     EXPECT_EQ(data.dirty[0].bottom, 768);
     EXPECT_NE(data.lastMouseUpdateTime, 0) << "the pointer is reported once, hidden";
     EXPECT_FALSE(data.pointer.Visible);
-    EXPECT_EQ(FramePixel(frame, width, 10, 10), kLeftColour);
-    EXPECT_EQ(FramePixel(frame, width, 1000, 700), kLeftColour);
+    EXPECT_EQ(capture.Pixel(10, 10), kLeftColour);
+    EXPECT_EQ(capture.Pixel(1000, 700), kLeftColour);
     // The compositor's first damage for a new client may be the whole output.
     for (int i = 0; i < 3; ++i) {
-        const HRESULT hr = duplication->AcquireNextFrame(200, HostFrameTarget{frame.data(), width * 4, width, height}, data);
-        if (hr != S_OK) break;
-        duplication->ReleaseFrame();
+        if (capture.duplication->AcquireNextFrame(200, capture.Target(), capture.data) != S_OK) break;
+        capture.duplication->ReleaseFrame();
     }
 
     // A window of ours on the output: its pixels come as damage, in place.
     const Area painted{200, 100, 520, 340};
     auto window = PaintWindow(painted, SolidImage(320, 240, kPaintColour), "Skyrift paint");
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(AcquireUntil(*duplication, frame, width, height, data, [&] {
-        return FramePixel(frame, width, 201, 101) == kPaintColour && FramePixel(frame, width, 519, 339) == kPaintColour;
+    ASSERT_TRUE(AcquireUntil(capture, [&] {
+        return capture.Pixel(201, 101) == kPaintColour && capture.Pixel(519, 339) == kPaintColour;
     }));
-    EXPECT_EQ(FramePixel(frame, width, 199, 99), kLeftColour);
-    EXPECT_EQ(FramePixel(frame, width, 521, 341), kLeftColour);
+    EXPECT_EQ(capture.Pixel(199, 99), kLeftColour);
+    EXPECT_EQ(capture.Pixel(521, 341), kLeftColour);
     // A small change in that window comes as a small damage.
     std::vector<uint8_t> image = SolidImage(320, 240, kPaintColour);
     for (uint32_t y = 10; y < 30; ++y) {
@@ -173,30 +185,29 @@ TEST_F(WaylandLiveHost, FramesStartWholeThenCarryWhatChangedAndEndWithTheLayout)
     }
     const RECT patch{10, 10, 30, 30};
     window->PresentChanged(image.data(), 320 * 4, 320, 240, &patch, 1);
-    ASSERT_TRUE(AcquireUntil(*duplication, frame, width, height, data,
-                             [&] { return FramePixel(frame, width, 215, 115) == (kPaintColour | 0xFF00); }));
+    ASSERT_TRUE(AcquireUntil(capture,
+                             [&] { return capture.Pixel(215, 115) == (kPaintColour | 0xFF00); }));
     uint64_t damaged = 0;
     for (const RECT& rect : data.dirty) damaged += uint64_t(rect.right - rect.left) * uint64_t(rect.bottom - rect.top);
     EXPECT_LT(damaged, 20u * 20u * 4u) << "the change, not the whole output";
     EXPECT_GE(damaged, 20u * 20u);
-    EXPECT_EQ(FramePixel(frame, width, 205, 105), kPaintColour);
+    EXPECT_EQ(capture.Pixel(205, 105), kPaintColour);
     // What grim reads is what the frame holds.
     auto desktop = compositor_->Grab(kLeftOutput);
     ASSERT_TRUE(desktop.has_value());
     for (uint32_t y = 0; y < height; y += 37) {
         for (uint32_t x = 0; x < width; x += 41) {
             if (x > 960 && y > 700) continue;  // the pointer
-            ASSERT_EQ(FramePixel(frame, width, x, y), desktop->At(x, y)) << x << "," << y;
+            ASSERT_EQ(capture.Pixel(x, y), desktop->At(x, y)) << x << "," << y;
         }
     }
 
     ASSERT_TRUE(Command("output HEADLESS-1 transform 90"));
-    const HostFrameTarget target{frame.data(), width * 4, width, height};
     HRESULT hr = DXGI_ERROR_WAIT_TIMEOUT;
     const auto deadline = std::chrono::steady_clock::now() + kDeadline;
     while (hr != DXGI_ERROR_ACCESS_LOST && std::chrono::steady_clock::now() < deadline) {
-        hr = duplication->AcquireNextFrame(50, target, data);
-        if (hr == S_OK) duplication->ReleaseFrame();
+        hr = capture.duplication->AcquireNextFrame(50, capture.Target(), capture.data);
+        if (hr == S_OK) capture.duplication->ReleaseFrame();
     }
     EXPECT_EQ(hr, DXGI_ERROR_ACCESS_LOST);
 }
@@ -215,21 +226,16 @@ TEST_F(WaylandLiveHost, RotatedOutputsGiveFramesInPanelOrientation) {
     auto window = PaintWindow(Area{1024, 0, 1124, 50}, SolidImage(100, 50, kPaintColour), "Skyrift corner");
     ASSERT_NE(window, nullptr);
 
-    std::unique_ptr<IHostDuplication> duplication;
-    ASSERT_EQ(host_->OpenDuplication(1, host_->LayoutGeneration(), duplication), S_OK);
-    uint32_t width = 0;
-    uint32_t height = 0;
-    duplication->GetFrameSize(width, height);
-    EXPECT_EQ(width, 1024u);
-    EXPECT_EQ(height, 768u);
-    std::vector<uint8_t> frame(size_t{width} * height * 4, 0);
-    HostFrame data;
-    ASSERT_TRUE(AcquireUntil(*duplication, frame, width, height, data, [&] {
-        return BoundsOf(frame, width, height, kPaintColour).right > 0;
+    Capture capture;
+    ASSERT_NO_FATAL_FAILURE(Open(1, capture));
+    EXPECT_EQ(capture.width, 1024u);
+    EXPECT_EQ(capture.height, 768u);
+    ASSERT_TRUE(AcquireUntil(capture, [&] {
+        return BoundsOf(capture.frame, capture.width, capture.height, kPaintColour).right > 0;
     }));
     // The window's desktop corner (0, 0)-(100, 50) of the output, turned as
     // the panel is: the desktop's top edge runs down the panel's right edge.
-    const RECT bounds = BoundsOf(frame, width, height, kPaintColour);
+    const RECT bounds = BoundsOf(capture.frame, capture.width, capture.height, kPaintColour);
     EXPECT_EQ(bounds.left, 974);
     EXPECT_EQ(bounds.top, 0);
     EXPECT_EQ(bounds.right, 1024);

@@ -1,6 +1,7 @@
 #include "ScreencopyDuplication.h"
 
 #include "WaylandProtocols.h"
+#include "host/DirtyRectBound.h"
 
 
 namespace platform::wayland {

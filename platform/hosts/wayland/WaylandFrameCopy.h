@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "host/Host.h"
 
@@ -28,8 +27,5 @@ bool ShmFormatReadable(uint32_t format);
 RECT BufferRectToFrame(const ShmFrameImage& image, RECT rect);
 // `rect` in frame coordinates, inside both the image and the target.
 void CopyToFrame(const ShmFrameImage& image, const RECT& rect, const HostFrameTarget& target);
-// Keeps the rectangles few: past `maxRects`, or when they cover more pixels
-// than the frame has, they become their bounding box.
-void BoundDirtyRects(std::vector<RECT>& rects, uint32_t width, uint32_t height, size_t maxRects);
 
 }  // namespace platform::wayland

@@ -3,7 +3,6 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <limits>
 
 #include <xcb/damage.h>
 #include <xcb/xinput.h>
@@ -12,6 +11,7 @@
 #include "X11Error.h"
 #include "X11LayoutWatch.h"
 #include "X11Reply.h"
+#include "host/DirtyRectBound.h"
 
 namespace platform::x11 {
 
@@ -189,21 +189,10 @@ void X11Duplication::TakeDamage(const xcb_xfixes_fetch_region_reply_t& region, H
 }
 
 void X11Duplication::Bound(std::vector<RECT>& rects) const {
-    RECT bounds{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::min(),
-                std::numeric_limits<LONG>::min()};
-    uint64_t area = 0;
-    for (const RECT& r : rects) {
-        area += uint64_t(r.right - r.left) * uint64_t(r.bottom - r.top);
-        bounds = RECT{std::min(bounds.left, r.left), std::min(bounds.top, r.top), std::max(bounds.right, r.right),
-                      std::max(bounds.bottom, r.bottom)};
-    }
-    const uint64_t outputArea = uint64_t(output_.right - output_.left) * uint64_t(output_.bottom - output_.top);
     // Overlapping pieces (held-back ones and new ones) could add up to more
     // pixels than the output has.
-    if (rects.size() > size_t{kMaxDirtyRects} || area > outputArea) {
-        rects.clear();
-        rects.push_back(bounds);
-    }
+    BoundDirtyRects(rects, static_cast<uint32_t>(output_.right - output_.left),
+                    static_cast<uint32_t>(output_.bottom - output_.top), kMaxDirtyRects);
 }
 
 void X11Duplication::AskForOwnWindows() {
