@@ -1,10 +1,9 @@
 // Screen-copy buffers into frames: formats, rows written bottom first,
-// columnsFlipped transforms, damage mapped the same way, and the bound on rectangles.
+// flipped transforms, and damage mapped the same way.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "host/DirtyRectBound.h"
 #include "hosts/wayland/WaylandFrameCopy.h"
 #include "hosts/wayland/WaylandProtocols.h"
 
@@ -40,7 +39,7 @@ TEST(WaylandFrameCopy, CopiesEachLayoutToThePixelsOfTheFrame) {
     const Case cases[] = {
         {"xrgb", WL_SHM_FORMAT_XRGB8888, false, false}, {"argb", WL_SHM_FORMAT_ARGB8888, false, false},
         {"xbgr", WL_SHM_FORMAT_XBGR8888, false, false}, {"y-inverted", WL_SHM_FORMAT_XRGB8888, true, false},
-        {"columnsFlipped", WL_SHM_FORMAT_XRGB8888, false, true}, {"both, abgr", WL_SHM_FORMAT_ABGR8888, true, true},
+        {"flipped columns", WL_SHM_FORMAT_XRGB8888, false, true}, {"both, abgr", WL_SHM_FORMAT_ABGR8888, true, true},
     };
     const uint32_t stride = kWidth * 4 + 8;
     const std::vector<uint8_t> buffer = NumberedBuffer(stride);
@@ -79,7 +78,7 @@ TEST(WaylandFrameCopy, MapsDamageAsThePixelsAreMapped) {
     const Case cases[] = {
         {"plain", false, false, {1, 0, 3, 1}, {1, 0, 3, 1}},
         {"y-inverted", true, false, {1, 0, 3, 1}, {1, 2, 3, 3}},
-        {"columnsFlipped", false, true, {0, 1, 1, 3}, {3, 1, 4, 3}},
+        {"flipped columns", false, true, {0, 1, 1, 3}, {3, 1, 4, 3}},
         {"clipped to the frame", false, false, {2, 1, 100, 100}, {2, 1, 4, 3}},
         {"outside", false, false, {10, 10, 20, 20}, {0, 0, 0, 0}},
     };
@@ -93,22 +92,6 @@ TEST(WaylandFrameCopy, MapsDamageAsThePixelsAreMapped) {
         EXPECT_EQ(mapped.right, c.expected.right);
         EXPECT_EQ(mapped.bottom, c.expected.bottom);
     }
-}
-
-TEST(WaylandFrameCopy, TooManyOrOverlappingRectanglesBecomeTheirBounds) {
-    std::vector<RECT> few{{0, 0, 2, 2}, {5, 5, 6, 6}};
-    BoundDirtyRects(few, 10, 10, 4);
-    EXPECT_EQ(few.size(), 2u);
-
-    std::vector<RECT> many{{0, 0, 1, 1}, {2, 0, 3, 1}, {4, 0, 5, 1}, {6, 3, 7, 4}, {8, 0, 9, 1}};
-    BoundDirtyRects(many, 10, 10, 4);
-    ASSERT_EQ(many.size(), 1u);
-    EXPECT_EQ(many[0].right, 9);
-    EXPECT_EQ(many[0].bottom, 4);
-
-    std::vector<RECT> overlapping{{0, 0, 10, 10}, {0, 0, 10, 10}};
-    BoundDirtyRects(overlapping, 10, 10, 4);
-    EXPECT_EQ(overlapping.size(), 1u);
 }
 
 TEST(WaylandFrameCopy, ReadsOnlyThe32BitFormats) {

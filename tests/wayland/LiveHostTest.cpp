@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "ScopedVariable.h"
 #include "SwayDesktop.h"
+#include "hosts/HostChoice.h"
 #include "hosts/wayland/WaylandHost.h"
 #include "hosts/wayland/WaylandWindow.h"
 
@@ -78,7 +80,7 @@ protected:
     };
 
     void Open(uint32_t output, Capture& capture) {
-        ASSERT_EQ(host_->OpenDuplication(output, host_->LayoutGeneration(), capture.duplication), S_OK);
+        ASSERT_EQ(host_->Outputs().OpenDuplication(output, host_->Outputs().LayoutGeneration(), capture.duplication), S_OK);
         capture.duplication->GetFrameSize(capture.width, capture.height);
         capture.frame.assign(size_t{capture.width} * capture.height * 4, 0);
     }
@@ -103,9 +105,31 @@ protected:
     std::shared_ptr<WaylandHost> host_;
 };
 
+TEST_F(WaylandLiveHost, IsTheHostChosenWhereItsCompositorIs) {
+    const ScopedVariable wayland("WAYLAND_DISPLAY", compositor_->Socket());
+    const ScopedVariable noX("DISPLAY", std::nullopt);
+    struct Case {
+        std::optional<std::string> asked;  // $SKYRIFT_HOST
+        const char* host;
+    };
+    const Case cases[] = {
+        {std::nullopt, "wayland"},
+        {"wayland", "wayland"},
+        {"sim", "simulated"},
+        {"x11", "wayland"},  // no X display: chosen as without the override
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked.value_or("(none)"));
+        const ScopedVariable asked("SKYRIFT_HOST", c.asked);
+        const std::shared_ptr<platform::IHost> host = platform::ChooseHost(platform::kAnyHostKind);
+        ASSERT_TRUE(host);
+        EXPECT_STREQ(host->Name(), c.host);
+    }
+}
+
 TEST_F(WaylandLiveHost, OutputsAreTheCompositorsByPositionAndFollowItsChanges) {
     ASSERT_TRUE(host_->CanCapture());
-    std::vector<HostOutputDesc> outputs = host_->EnumerateOutputs();
+    std::vector<HostOutputDesc> outputs = host_->Outputs().Enumerate();
     ASSERT_EQ(outputs.size(), 2u);
     EXPECT_EQ(outputs[0].name, L"HEADLESS-1");
     EXPECT_EQ(outputs[0].desktop.left, 0);
@@ -130,14 +154,14 @@ TEST_F(WaylandLiveHost, OutputsAreTheCompositorsByPositionAndFollowItsChanges) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.command);
-        const uint64_t before = host_->LayoutGeneration();
+        const uint64_t before = host_->Outputs().LayoutGeneration();
         ASSERT_TRUE(Command(step.command));
         const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-        while (host_->LayoutGeneration() == before && std::chrono::steady_clock::now() < deadline) Pause();
-        EXPECT_NE(host_->LayoutGeneration(), before);
+        while (host_->Outputs().LayoutGeneration() == before && std::chrono::steady_clock::now() < deadline) Pause();
+        EXPECT_NE(host_->Outputs().LayoutGeneration(), before);
         // A change may arrive in parts; the last part settles the list.
-        while (host_->EnumerateOutputs().size() != step.count && std::chrono::steady_clock::now() < deadline) Pause();
-        outputs = host_->EnumerateOutputs();
+        while (host_->Outputs().Enumerate().size() != step.count && std::chrono::steady_clock::now() < deadline) Pause();
+        outputs = host_->Outputs().Enumerate();
         ASSERT_EQ(outputs.size(), step.count);
         EXPECT_EQ(outputs[1].rotation, step.secondRotation);
         EXPECT_EQ(outputs[1].desktop.left, step.second.left);
@@ -218,7 +242,7 @@ TEST_F(WaylandLiveHost, RotatedOutputsGiveFramesInPanelOrientation) {
     std::vector<HostOutputDesc> outputs;
     const auto deadline = std::chrono::steady_clock::now() + kDeadline;
     do {
-        outputs = host_->EnumerateOutputs();
+        outputs = host_->Outputs().Enumerate();
     } while ((outputs.size() != 2 || outputs[1].rotation != DXGI_MODE_ROTATION_ROTATE270) &&
              std::chrono::steady_clock::now() < deadline);
     ASSERT_EQ(outputs[1].rotation, DXGI_MODE_ROTATION_ROTATE270);

@@ -1,15 +1,13 @@
 #include "ScreencopyDuplication.h"
 
 #include "WaylandProtocols.h"
-#include "host/DirtyRectBound.h"
+#include "hosts/x11/X11DirtyRects.h"
 
 
 namespace platform::wayland {
 
 namespace {
 
-// A damage list longer than this is copied as its bounding box.
-constexpr size_t kMaxDirtyRects = 128;
 // How long opening waits for the compositor to describe the first frame.
 constexpr std::chrono::seconds kOpenTimeout{5};
 
@@ -71,9 +69,7 @@ ScreencopyDuplication::ScreencopyDuplication(std::unique_ptr<WaylandConnection> 
       outputName_(std::move(outputName)),
       layoutGeneration_(std::move(layoutGeneration)),
       openedGeneration_(openedGeneration),
-      clock_(clock) {
-    damage_.reserve(kMaxDirtyRects);
-}
+      clock_(clock) {}
 
 ScreencopyDuplication::~ScreencopyDuplication() { DropFrame(); }
 
@@ -188,7 +184,7 @@ HRESULT ScreencopyDuplication::AcquireNextFrame(uint32_t timeoutMilliseconds, co
                 const RECT rect = BufferRectToFrame(image, damaged);
                 if (rect.right > rect.left) frame.dirty.push_back(rect);
             }
-            BoundDirtyRects(frame.dirty, frameWidth_, frameHeight_, kMaxDirtyRects);
+            x11::BoundDirtyRects(frame.dirty, static_cast<LONG>(frameWidth_), static_cast<LONG>(frameHeight_));
         }
         for (const RECT& rect : frame.dirty) CopyToFrame(image, rect, target);
         const bool first = firstFrame_;

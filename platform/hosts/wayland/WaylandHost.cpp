@@ -40,7 +40,7 @@ std::vector<HostOutputDesc> WaylandHost::OutputsLocked(std::vector<std::string>*
     return outputs;
 }
 
-std::vector<HostOutputDesc> WaylandHost::EnumerateOutputs() {
+std::vector<HostOutputDesc> WaylandHost::Enumerate() {
     std::lock_guard lock(mutex_);
     CatchUpLocked();
     return OutputsLocked();
@@ -89,12 +89,12 @@ x11::X11Host* WaylandHost::XWayland() {
     return xwayland_.get();
 }
 
-int WaylandHost::ShowMessageBox(const std::wstring& text, const std::wstring& caption, uint32_t type) {
+int WaylandHost::Show(const std::wstring& text, const std::wstring& caption, uint32_t type) {
     // xmessage on XWayland's display when there is one, else standard error.
     return x11::ShowMessageBox({}, text, caption, type);
 }
 
-std::unique_ptr<IHostWindow> WaylandHost::CreateTopLevelWindow(const HostWindowParams& params) {
+std::unique_ptr<IHostWindow> WaylandHost::CreateTopLevel(const HostWindowParams& params) {
     uint32_t refreshHz = 60;
     {
         std::lock_guard lock(mutex_);
@@ -104,10 +104,10 @@ std::unique_ptr<IHostWindow> WaylandHost::CreateTopLevelWindow(const HostWindowP
     return WaylandWindow::Create(displayName_, params, refreshHz);
 }
 
-std::unique_ptr<IHostWindow> WaylandHost::WrapNativeWindow(uintptr_t nativeHandle) {
+std::unique_ptr<IHostWindow> WaylandHost::WrapNative(uintptr_t nativeHandle) {
     x11::X11Host* xwayland = XWayland();
     if (xwayland == nullptr) return nullptr;
-    return xwayland->WrapNativeWindow(nativeHandle);
+    return xwayland->Windows().WrapNative(nativeHandle);
 }
 
 }  // namespace platform::wayland

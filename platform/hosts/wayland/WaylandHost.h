@@ -22,7 +22,9 @@ class X11Host;
 
 namespace platform::wayland {
 
-class WaylandHost final : public IHost {
+// One object serves every part of the seam: they share the connection and
+// the layout generation.
+class WaylandHost final : public IHost, IHostMessageBoxes, IHostWindows, IHostOutputs {
 public:
     // Null when the compositor cannot be reached. An empty name means
     // $WAYLAND_DISPLAY, and no $WAYLAND_DISPLAY means no compositor.
@@ -35,16 +37,21 @@ public:
     const char* Name() const override { return "wayland"; }
     IHostClock& Clock() override { return clock_; }
     FaultPlan& Faults() override { return faults_; }
-    int ShowMessageBox(const std::wstring& text, const std::wstring& caption, uint32_t type) override;
-    std::unique_ptr<IHostWindow> CreateTopLevelWindow(const HostWindowParams& params) override;
-    std::unique_ptr<IHostWindow> WrapNativeWindow(uintptr_t nativeHandle) override;
-    std::vector<HostOutputDesc> EnumerateOutputs() override;
+    IHostMessageBoxes& MessageBoxes() override { return *this; }
+    IHostWindows& Windows() override { return *this; }
+    IHostOutputs& Outputs() override { return *this; }
+
+private:
+    int Show(const std::wstring& text, const std::wstring& caption, uint32_t type) override;
+    std::unique_ptr<IHostWindow> CreateTopLevel(const HostWindowParams& params) override;
+    // A window a toolkit made on XWayland, by its X window id.
+    std::unique_ptr<IHostWindow> WrapNative(uintptr_t nativeHandle) override;
+    std::vector<HostOutputDesc> Enumerate() override;
     uint64_t LayoutGeneration() override;
     HRESULT OpenDuplication(uint32_t outputIndex, uint64_t layoutGeneration,
                             std::unique_ptr<IHostDuplication>& duplication) override;
     bool CanOpenInputDesktop() override;
 
-private:
     WaylandHost(std::string displayName, std::unique_ptr<WaylandConnection> connection);
     // Takes in every output change the compositor sent until now. Caller holds mutex_.
     void CatchUpLocked();

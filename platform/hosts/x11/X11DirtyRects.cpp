@@ -1,12 +1,18 @@
-#include "DirtyRectBound.h"
+#include "X11DirtyRects.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
-namespace platform {
+namespace platform::x11 {
 
-void BoundDirtyRects(std::vector<RECT>& rects, uint32_t width, uint32_t height, size_t maxRects) {
-    if (rects.empty()) return;
+namespace {
+
+constexpr size_t kMaxDirtyRects = 128;
+
+}  // namespace
+
+void BoundDirtyRects(std::vector<RECT>& rects, LONG outputWidth, LONG outputHeight) {
     RECT bounds{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::min(),
                 std::numeric_limits<LONG>::min()};
     uint64_t area = 0;
@@ -15,10 +21,10 @@ void BoundDirtyRects(std::vector<RECT>& rects, uint32_t width, uint32_t height, 
         bounds = RECT{std::min(bounds.left, r.left), std::min(bounds.top, r.top), std::max(bounds.right, r.right),
                       std::max(bounds.bottom, r.bottom)};
     }
-    if (rects.size() > maxRects || area > uint64_t{width} * height) {
+    if (rects.size() > kMaxDirtyRects || area > uint64_t(outputWidth) * uint64_t(outputHeight)) {
         rects.clear();
         rects.push_back(bounds);
     }
 }
 
-}  // namespace platform
+}  // namespace platform::x11
