@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 
+#include "ApplicationIdentity.h"
 #include "MainThreadMessageBoxes.h"
 #include "QtMainUnitFrm.h"
 #include "SkyriftEngine.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "xcb", 0);
     }
     QApplication Application(argc, argv);
+    SetApplicationIdentity(Application);
 
     platform::SetCurrentHost(platform::ChooseHost(HostKindsForToolkit()));
     const std::shared_ptr<TMainThreadMessageBoxes> Boxes =
