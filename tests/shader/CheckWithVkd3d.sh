@@ -76,7 +76,10 @@ for entry in "${checked[@]}"; do
     failures=$((failures + 1))
     continue
   fi
-  if ! spirv-dis "$spirv" | grep -q "OpEntryPoint $stage "; then
+  # Whole listing first: grep -q would stop reading early and, under
+  # pipefail, fail the pipe.
+  listing=$(spirv-dis "$spirv")
+  if ! grep -q "OpEntryPoint $stage " <<<"$listing"; then
     echo "FAIL: the translation of $container has no $stage entry point" >&2
     failures=$((failures + 1))
     continue
