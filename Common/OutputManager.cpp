@@ -12,13 +12,12 @@
 #include "PointerShapeMask.h"
 #include "QuadVertices.h"
 #include "ShaderPrograms.h"
+#include "SharedSurfaceKeys.h"
 
 namespace {
 
 constexpr LPCWSTR ERROR_TITLE = L"Error";
 constexpr DWORD RENDER_ACQUIRE_TIMEOUT_MS = 100;
-constexpr UINT64 KEY_CAPTURE = 0;
-constexpr UINT64 KEY_PRESENT = 1;
 constexpr FLOAT NO_BLEND_FACTOR[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 constexpr UINT ALL_SAMPLES = 0xFFFFFFFF;
 
@@ -353,7 +352,7 @@ void TOutputManager::ReleaseResources() {
 }
 
 TOUTCOME TOutputManager::RenderToWindow(const TPOINTER_INFO& PointerInfo, bool& Occluded) {
-    HRESULT hr = KeyedMutex->AcquireSync(KEY_PRESENT, RENDER_ACQUIRE_TIMEOUT_MS);
+    HRESULT hr = KeyedMutex->AcquireSync(PRESENTATION_KEY, RENDER_ACQUIRE_TIMEOUT_MS);
     // No capture thread handed a new frame over: nothing to draw this pass.
     if (hr == static_cast<HRESULT>(WAIT_TIMEOUT)) return OUTCOME_SUCCESS;
     if (FAILED(hr))
@@ -364,7 +363,7 @@ TOUTCOME TOutputManager::RenderToWindow(const TPOINTER_INFO& PointerInfo, bool& 
     if (Ret == OUTCOME_SUCCESS && PointerInfo.Visible) Ret = DrawPointer(PointerInfo);
 
     // Handed back whatever the drawing gave, so the capture threads go on.
-    hr = KeyedMutex->ReleaseSync(KEY_CAPTURE);
+    hr = KeyedMutex->ReleaseSync(CAPTURE_KEY);
     if (FAILED(hr))
         return ClassifyFailure(Device.Get(), L"Failed to Release Keyed mutex in OUTPUTMANAGER", ERROR_TITLE, hr,
                                SYSTEM_TRANSITION_ERRORS);

@@ -22,6 +22,7 @@
 
 #include "FormView.h"
 #include "MainUnitState.h"
+#include "OutputRebuild.h"
 #include "OwnedHandle.h"
 #include "commonTypes.h"
 
@@ -80,7 +81,9 @@ private:
         ThreadMgr = std::make_unique<TThreadManagerType>();
         ThreadMgr->OnReport = [this](void*, const std::wstring& Msg) { preMsgReport(Msg); };
         DynamicWait = std::make_unique<TDynamicWaitType>();
-        FirstTime = true;
+        TOutputRebuild<TOutputManagerType, TThreadManagerType, TDynamicWaitType> Rebuild(
+            OutputManager(), *ThreadMgr, *DynamicWait,
+            TLoopEvents{UnexpectedErrorEvent, ExpectedErrorEvent, TerminateThreadsEvent});
         Occluded = true;
 
         while (!IsTerminateRequested()) {
@@ -90,8 +93,8 @@ private:
             } else if (IsSignalled(UnexpectedErrorEvent)) {
                 preMsgReport(L"LoopThread - UnexpectedErrorEvent");
                 break;
-            } else if (FirstTime || IsSignalled(ExpectedErrorEvent)) {
-                Ret = Initialize();
+            } else if (Rebuild.IsDue()) {
+                Ret = Rebuild.Run(WindowHandle, SingleOutput, [this](LPCWSTR Failure) { preMsgReport(Failure); });
                 Occluded = true;
             } else if (!Occluded) {
                 Ret = Render();
@@ -105,7 +108,7 @@ private:
             if (IsTerminateRequested()) preMsgReport(L"Received Terminate");
         }
 
-        if (SetEvent(TerminateThreadsEvent)) ThreadMgr->WaitForThreadTermination();
+        Rebuild.TerminateThreads();
         SetEvent(ThreadTerminatedEvent);
         DynamicWait.reset();
         ThreadMgr.reset();
@@ -115,31 +118,6 @@ private:
     static bool IsSignalled(HANDLE Event) { return WaitForSingleObjectEx(Event, 0, FALSE) == WAIT_OBJECT_0; }
 
     TOutputManagerType& OutputManager() { return *TheOutputManager<TOutputManagerType>; }
-
-    // First pass, and after every expected error: tear down, wait, build again.
-    TOUTCOME Initialize() {
-        if (!FirstTime) {
-            SetEvent(TerminateThreadsEvent);
-            ThreadMgr->WaitForThreadTermination();
-            ResetEvent(TerminateThreadsEvent);
-            ResetEvent(ExpectedErrorEvent);
-            ThreadMgr->ReleaseThreads();
-            OutputManager().ReleaseResources();
-            DynamicWait->Wait();
-        } else {
-            FirstTime = false;
-        }
-
-        TOUTCOME Ret = OutputManager().InitializeOutput(WindowHandle, SingleOutput, OutputCount, DesktopBounds);
-        if (Ret != OUTCOME_SUCCESS) return Ret;
-        const HANDLE SharedSurfaceHandle = OutputManager().GetSharedSurfaceHandle();
-        if (!SharedSurfaceHandle) {
-            preMsgReport(L"Failed to get handle of shared surface");
-            return OUTCOME_UNEXPECTED_ERROR;
-        }
-        return ThreadMgr->StartThreads(SingleOutput, OutputCount, UnexpectedErrorEvent, ExpectedErrorEvent,
-                                       TerminateThreadsEvent, SharedSurfaceHandle, DesktopBounds);
-    }
 
     // The output manager takes the flag by reference and only ever sets it;
     // it works on a copy so that a notice the panel sets meanwhile is kept.
@@ -160,9 +138,6 @@ private:
 
     std::atomic<bool> TerminateRequested{false};
     TOwnedHandle Thread;
-    INT OutputCount = 0;
-    RECT DesktopBounds{};
-    bool FirstTime = true;
     std::unique_ptr<TThreadManagerType> ThreadMgr;
     std::unique_ptr<TDynamicWaitType> DynamicWait;
 };

@@ -3,7 +3,8 @@
 # session with a display (scripts/wine-session.sh --display):
 # * every cross-built test program (tests/*_tests.exe);
 # * WindowViewer.exe, watched by ViewerProbe.exe: its window, its box, and its
-#   exit code (0) once the probe has closed the box.
+#   exit code (0) once the probe has closed the box;
+# * FormViewer.exe, driven by FormProbe.exe (FormViewerUnderWine.sh).
 #
 #   RunUnderWine.sh <Windows build directory>
 set -euo pipefail
@@ -37,6 +38,9 @@ wait "$viewer" || viewer_status=$?
 echo "WindowViewer.exe ended with exit code $viewer_status"
 ((probe == 0)) || failures+=("WindowViewer (probe)")
 ((viewer_status == 0)) || failures+=("WindowViewer (exit code $viewer_status)")
+
+# Last: it sets the Windows version that the prefix reports.
+bash "$(dirname "$0")/FormViewerUnderWine.sh" "$windows" || failures+=("FormViewer")
 
 if ((${#failures[@]})); then
   echo "under Wine, failed: ${failures[*]}" >&2

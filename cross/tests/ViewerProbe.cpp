@@ -7,16 +7,14 @@
 //
 //   ViewerProbe.exe [seconds to wait for the box, default 60]
 #include <windows.h>
-#include <dxgi1_2.h>
-#include <wrl/client.h>
 
 #include <cstdio>
 #include <cwchar>
 #include <string>
 
-namespace {
+#include "ProbeSupport.h"
 
-using Microsoft::WRL::ComPtr;
+namespace {
 
 constexpr wchar_t kViewerClass[] = L"VelmarSkyrift";
 constexpr wchar_t kViewerTitle[] = L"Velmar Skyrift (converted from Halvern sample)";
@@ -24,53 +22,6 @@ constexpr LONG kClientWidth = 600;
 constexpr LONG kClientHeight = 335;
 constexpr wchar_t kBoxClass[] = L"#32770";
 constexpr wchar_t kBoxTitle[] = L"Error";
-constexpr wchar_t kOcclusionFailure[] = L"Failed to register for occlusion message";
-constexpr UINT kOcclusionMessage = WM_USER;
-
-std::string Narrow(const std::wstring& text) {
-    std::string out;
-    for (wchar_t c : text) out += c < 0x80 ? char(c) : '?';
-    return out;
-}
-
-std::wstring TextOf(HWND window) {
-    wchar_t text[1024] = {};
-    GetWindowTextW(window, text, int(std::size(text)));
-    return text;
-}
-
-// The box's message: its static control with text (the icon has none).
-std::wstring BoxMessage(HWND box) {
-    struct Search {
-        std::wstring text;
-    } search;
-    EnumChildWindows(
-        box,
-        [](HWND child, LPARAM context) -> BOOL {
-            wchar_t className[64] = {};
-            GetClassNameW(child, className, int(std::size(className)));
-            auto* found = reinterpret_cast<Search*>(context);
-            if (_wcsicmp(className, L"Static") == 0 && GetWindowTextLengthW(child) > 0) {
-                found->text = TextOf(child);
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.text;
-}
-
-// What the runtime answers to the registration the viewer attempted.
-bool RegistrationResult(HWND window, HRESULT& result) {
-    ComPtr<IDXGIFactory2> factory;
-    if (FAILED(CreateDXGIFactory1(__uuidof(IDXGIFactory2), reinterpret_cast<void**>(factory.GetAddressOf())))) {
-        return false;
-    }
-    DWORD cookie = 0;
-    result = factory->RegisterOcclusionStatusWindow(window, kOcclusionMessage, &cookie);
-    if (SUCCEEDED(result)) factory->UnregisterOcclusionStatus(cookie);
-    return true;
-}
 
 int Fail(const char* what) {
     std::printf("ViewerProbe: FAIL: %s\n", what);
@@ -92,7 +43,7 @@ int wmain(int argc, wchar_t** argv) {
     if (box == nullptr) return Fail("no box titled \"Error\" appeared");
 
     int failures = 0;
-    const std::wstring title = TextOf(viewer);
+    const std::wstring title = WindowText(viewer);
     std::printf("ViewerProbe: window \"%s\"\n", Narrow(title).c_str());
     if (title != kViewerTitle) failures += Fail("the window's title differs");
     RECT client{};
@@ -105,16 +56,15 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring message = BoxMessage(box);
     std::printf("ViewerProbe: box \"%s\"\n", Narrow(message).c_str());
     HRESULT registration = S_OK;
-    if (!RegistrationResult(viewer, registration)) {
+    if (!OcclusionRegistrationResult(viewer, registration)) {
         failures += Fail("no DXGI factory to ask about occlusion registration");
     } else if (SUCCEEDED(registration)) {
         failures += Fail("this runtime registers occlusion windows, so the box comes from a later step");
     } else {
-        wchar_t expected[128];
-        std::swprintf(expected, std::size(expected), L"%ls with %lX", kOcclusionFailure,
-                      static_cast<unsigned long>(registration));
         std::printf("ViewerProbe: the runtime's registration gives %08lX\n", static_cast<unsigned long>(registration));
-        if (message != expected) failures += Fail("the box's text is not the failure table's text for that code");
+        if (message != OcclusionFailureText(registration)) {
+            failures += Fail("the box's text is not the failure table's text for that code");
+        }
     }
 
     // The OK button, as a click would.

@@ -8,7 +8,7 @@
 #include <QTextCursor>
 
 #include "MainThreadCall.h"
-#include "MainThreadMessageBoxHost.h"
+#include "MainThreadMessageBoxes.h"
 #include "PlatformMessagePump.h"
 
 namespace {

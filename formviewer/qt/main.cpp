@@ -1,37 +1,30 @@
-// FormViewer: the form application. On the X11 platform the panel is a
-// window of the live desktop host; on any other (offscreen, say) the program
-// runs on the simulated host with a moving simulated desktop.
+// FormViewer: the form application, on the host that the toolkit's window
+// system allows: the live X11 desktop when Qt runs on X11 and a display can
+// be opened, else the simulated host with a moving demo desktop.
 #include <float.h>
 
 #include <memory>
+#include <span>
 
 #include <QApplication>
 #include <QGuiApplication>
 
-#include "MainThreadMessageBoxHost.h"
+#include "MainThreadMessageBoxes.h"
 #include "QtMainUnitFrm.h"
 #include "SkyriftEngine.h"
-#include "hosts/sim/SimulatedDesktop.h"
-#include "hosts/sim/SimulatedHost.h"
+#include "hosts/HostChoice.h"
 
 using TMainUnitFrm = TQtMainUnitFrm<TSkyriftEngine>;
 
 namespace {
 
-// A simulated desktop of two side-by-side outputs that keeps moving.
-std::unique_ptr<platform::sim::SimulatedDesktop> InstallSimulatedDesktop() {
-    auto Host = std::make_shared<platform::sim::SimulatedHost>(platform::sim::SimulatedClock::Mode::RealTime);
-    platform::HostOutputDesc Left;
-    Left.name = L"SIM1";
-    Left.desktop = RECT{0, 0, 1280, 720};
-    platform::HostOutputDesc Right;
-    Right.name = L"SIM2";
-    Right.desktop = RECT{1280, 0, 2560, 720};
-    auto Desktop = std::make_unique<platform::sim::SimulatedDesktop>(std::vector{Left, Right});
-    Desktop->Install(Host);
-    Desktop->SetStreaming(true);
-    platform::SetCurrentHost(Host);
-    return Desktop;
+// The panel is a window of the toolkit, so only the host of the toolkit's
+// window system can show it; the simulated host takes any window.
+std::span<const platform::HostKind> HostKindsForToolkit() {
+    static constexpr platform::HostKind OnX11[] = {platform::HostKind::X11, platform::HostKind::Simulated};
+    static constexpr platform::HostKind Elsewhere[] = {platform::HostKind::Simulated};
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) return OnX11;
+    return Elsewhere;
 }
 
 }  // namespace
@@ -42,11 +35,9 @@ int main(int argc, char** argv) {
     _controlfp(_EM_INVALID, _EM_INVALID);
     QApplication Application(argc, argv);
 
-    std::unique_ptr<platform::sim::SimulatedDesktop> SimulatedDesktop;
-    if (QGuiApplication::platformName() != QStringLiteral("xcb")) SimulatedDesktop = InstallSimulatedDesktop();
-    auto Host = std::make_shared<TMainThreadMessageBoxHost>(platform::CurrentHost(), &Application,
-                                                            &TMainThreadMessageBoxHost::ShowToolkitMessageBox);
-    platform::SetCurrentHost(Host);
+    platform::SetCurrentHost(platform::ChooseHost(HostKindsForToolkit()));
+    const std::shared_ptr<TMainThreadMessageBoxes> Boxes =
+        TMainThreadMessageBoxes::Install(&Application, &TMainThreadMessageBoxes::ShowToolkitMessageBox);
 
     int ExitCode = 0;
     {
@@ -56,6 +47,6 @@ int main(int argc, char** argv) {
     }
     // The toolkit goes with this function; boxes of threads still ending
     // are shown by the host underneath.
-    Host->StopRouting();
+    Boxes->StopRouting();
     return ExitCode;
 }

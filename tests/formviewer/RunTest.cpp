@@ -215,7 +215,7 @@ TEST_F(RunTest, AWorkerBoxDuringStopsWaitIsShownOnTheMainThread) {
     EXPECT_EQ(Recorder.Boxes()[0].Text, L"raised while the form stops");
     EXPECT_TRUE(Recorder.Boxes()[0].OnMainThread);
     EXPECT_EQ(Answer.load(), IDOK);
-    EXPECT_EQ(Host->MessageBoxes().size(), 0u) << "not shown by the host underneath";
+    EXPECT_EQ(Host->MessageBoxes().Shown().size(), 0u) << "not shown by the host underneath";
 }
 
 TEST_F(RunTest, ClosingTheFormDuringARunEndsTheRunFirst) {

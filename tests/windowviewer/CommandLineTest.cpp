@@ -15,14 +15,14 @@ class UsageTest : public LoopFixture, public testing::WithParamInterface<std::ve
 TEST_P(UsageTest, ShowsTheUsageBoxAndNoWindow) {
     EXPECT_EQ(Run(GetParam()), 0);
 
-    const auto boxes = host->MessageBoxes();
+    const auto boxes = host->MessageBoxes().Shown();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, L"Proper usage");
     EXPECT_EQ(boxes[0].type, static_cast<uint32_t>(MB_OK));
     EXPECT_EQ(boxes[0].text,
               L"The following optional parameters can be used -\n\n  /output [all | n]\t\tto duplicate all outputs "
               L"or the nth output\n\r /?\t\t\tto display this help section\n\r");
-    EXPECT_TRUE(host->Windows().empty());
+    EXPECT_TRUE(host->Windows().Live().empty());
     EXPECT_TRUE(script.journal.empty());
 }
 

@@ -22,7 +22,7 @@ class LiveDuplication : public LiveDesktop {
 protected:
     std::unique_ptr<IHostDuplication> Open(uint32_t output) {
         std::unique_ptr<IHostDuplication> duplication;
-        EXPECT_EQ(host_->OpenDuplication(output, host_->LayoutGeneration(), duplication), S_OK);
+        EXPECT_EQ(host_->Outputs().OpenDuplication(output, host_->Outputs().LayoutGeneration(), duplication), S_OK);
         return duplication;
     }
 
@@ -158,7 +158,7 @@ TEST_F(LiveDuplication, LayoutChangesAndALostServerEndTheDuplication) {
     ASSERT_EQ(Acquire(*fresh, freshImage, frame), S_OK);
     server_->Stop();
     EXPECT_EQ(Acquire(*fresh, freshImage, frame), DXGI_ERROR_ACCESS_LOST);
-    EXPECT_FALSE(host_->CanOpenInputDesktop());
+    EXPECT_FALSE(host_->Outputs().CanOpenInputDesktop());
 }
 
 TEST_F(LiveDuplication, OneFrameAtATimeAndTargetsOfTheRightSize) {
@@ -183,7 +183,7 @@ TEST_F(LiveDuplication, OurOwnWindowsRepaintsPassUntilTheNestedPictureSettles) {
     params.y = 100;
     params.clientWidth = 32;
     params.clientHeight = 16;
-    auto window = host_->CreateTopLevelWindow(params);
+    auto window = host_->Windows().CreateTopLevel(params);
     ASSERT_TRUE(window);
     window->Show(true);
     for (int i = 0; i < 400 && !window->IsVisible(); ++i) {
