@@ -129,7 +129,9 @@ TEST_F(DeviceRun, Level9DevicesNeedTheLevel9Form) {
         EXPECT_EQ(device->CreatePixelShader(strippedPixel.data(), strippedPixel.size(), nullptr,
                                             pixelShader.ReleaseAndGetAddressOf()),
                   stripped);
-        if (stripped != S_OK) EXPECT_EQ(pixelShader, nullptr);
+        if (stripped != S_OK) {
+            EXPECT_EQ(pixelShader, nullptr);
+        }
         ComPtr<ID3D11InputLayout> layout;
         EXPECT_EQ(device->CreateInputLayout(kQuadLayout, 2, strippedVertex.data(), strippedVertex.size(),
                                             layout.GetAddressOf()),
