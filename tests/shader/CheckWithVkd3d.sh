@@ -76,10 +76,10 @@ for entry in "${checked[@]}"; do
     failures=$((failures + 1))
     continue
   fi
-  # Whole listing first: grep -q would stop reading early and, under
-  # pipefail, fail the pipe.
-  listing=$(spirv-dis "$spirv")
-  if ! grep -q "OpEntryPoint $stage " <<<"$listing"; then
+  # Whole, not piped into grep -q: under pipefail an early match would make
+  # spirv-dis die of SIGPIPE and fail the check.
+  disassembly=$(spirv-dis "$spirv")
+  if ! grep -q "OpEntryPoint $stage " <<<"$disassembly"; then
     echo "FAIL: the translation of $container has no $stage entry point" >&2
     failures=$((failures + 1))
     continue
