@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, idempotently, every Debian package that building, testing and
-# running the system needs. Runs apt-get update first when something is missing.
+# running the system needs, and any further packages named as arguments (the
+# benchmarks' peers). Runs apt-get update first when something is missing.
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,7 @@ packages=(
   xvfb x11-utils x11-xserver-utils x11-apps xdotool imagemagick
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64
+  "$@"
 )
 
 missing=()
