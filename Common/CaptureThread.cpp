@@ -8,12 +8,11 @@
 #include "CommonUnit.h"
 #include "Displaymanager.h"
 #include "DuplicationManager.h"
+#include "SharedSurfaceKeys.h"
 
 namespace {
 
 constexpr DWORD FRAME_KEYED_MUTEX_TIMEOUT_MS = 1000;
-constexpr UINT64 CAPTURE_KEY = 0;
-constexpr UINT64 PRESENTATION_KEY = 1;
 
 void AppendNarrow(std::wstring& Text, const char* Narrow) {
     // Exception texts are plain ASCII; any other byte is shown as itself.

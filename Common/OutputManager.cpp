@@ -10,16 +10,14 @@
 #include "CommonUnit.h"
 #include "DeviceDescriptions.h"
 #include "PointerShapeMask.h"
+#include "QuadVertices.h"
 #include "ShaderPrograms.h"
+#include "SharedSurfaceKeys.h"
 
 namespace {
 
 constexpr LPCWSTR ERROR_TITLE = L"Error";
 constexpr DWORD RENDER_ACQUIRE_TIMEOUT_MS = 100;
-constexpr UINT64 KEY_CAPTURE = 0;
-constexpr UINT64 KEY_PRESENT = 1;
-constexpr UINT QUAD_VERTEX_COUNT = 6;
-constexpr UINT QUAD_VERTEX_STRIDE = sizeof(TQUAD_VERTEX);
 constexpr FLOAT NO_BLEND_FACTOR[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 constexpr UINT ALL_SAMPLES = 0xFFFFFFFF;
 
@@ -36,29 +34,6 @@ constexpr LPCWSTR DESKTOP_SHARED_TEXTURE_FAILURE =
 void MaskInvalidOperationOnce() {
     static std::atomic<bool> Masked{false};
     if (!Masked.exchange(true)) _controlfp(_EM_INVALID, _EM_INVALID);
-}
-
-// Texture (u, v) per quad corner, shared by the frame and the pointer quads:
-// two triangles, bottom-left, top-left, bottom-right, bottom-right, top-left,
-// top-right.
-constexpr TFLOAT2 QUAD_TEXCOORDS[QUAD_VERTEX_COUNT] = {{0.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 1.0f},
-                                                       {1.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}};
-
-void FillQuad(TQUAD_VERTEX (&Vertices)[QUAD_VERTEX_COUNT], float Left, float Top, float Right, float Bottom) {
-    const float X[QUAD_VERTEX_COUNT] = {Left, Left, Right, Right, Left, Right};
-    const float Y[QUAD_VERTEX_COUNT] = {Bottom, Top, Bottom, Bottom, Top, Top};
-    for (UINT Index = 0; Index < QUAD_VERTEX_COUNT; ++Index) {
-        Vertices[Index].Pos = Float3(X[Index], Y[Index], 0.0f);
-        Vertices[Index].Tex = QUAD_TEXCOORDS[Index];
-    }
-}
-
-D3D11_BUFFER_DESC QuadBufferDesc() {
-    D3D11_BUFFER_DESC Desc{};
-    Desc.ByteWidth = sizeof(TQUAD_VERTEX) * QUAD_VERTEX_COUNT;
-    Desc.Usage = D3D11_USAGE_DEFAULT;
-    Desc.BindFlags = D3D11_BIND_VERTEX_BUFFER;
-    return Desc;
 }
 
 D3D11_TEXTURE2D_DESC PointerTextureDesc(INT Width, INT Height, D3D11_USAGE Usage, UINT BindFlags,
@@ -377,7 +352,7 @@ void TOutputManager::ReleaseResources() {
 }
 
 TOUTCOME TOutputManager::RenderToWindow(const TPOINTER_INFO& PointerInfo, bool& Occluded) {
-    HRESULT hr = KeyedMutex->AcquireSync(KEY_PRESENT, RENDER_ACQUIRE_TIMEOUT_MS);
+    HRESULT hr = KeyedMutex->AcquireSync(PRESENTATION_KEY, RENDER_ACQUIRE_TIMEOUT_MS);
     // No capture thread handed a new frame over: nothing to draw this pass.
     if (hr == static_cast<HRESULT>(WAIT_TIMEOUT)) return OUTCOME_SUCCESS;
     if (FAILED(hr))
@@ -388,7 +363,7 @@ TOUTCOME TOutputManager::RenderToWindow(const TPOINTER_INFO& PointerInfo, bool& 
     if (Ret == OUTCOME_SUCCESS && PointerInfo.Visible) Ret = DrawPointer(PointerInfo);
 
     // Handed back whatever the drawing gave, so the capture threads go on.
-    hr = KeyedMutex->ReleaseSync(KEY_CAPTURE);
+    hr = KeyedMutex->ReleaseSync(CAPTURE_KEY);
     if (FAILED(hr))
         return ClassifyFailure(Device.Get(), L"Failed to Release Keyed mutex in OUTPUTMANAGER", ERROR_TITLE, hr,
                                SYSTEM_TRANSITION_ERRORS);

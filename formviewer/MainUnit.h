@@ -1,6 +1,7 @@
-// The main form: the viewer panel with its replaced window procedure, the
-// progress list, Start and Stop, the output choice, and the four events the
-// capture runs share. Each Start makes a new output manager and a new loop
+// The main form's logic, written once for every toolkit that shows it (see
+// IFormView): the four events the capture runs share, the viewer panel's
+// replaced window procedure, Start and Stop, the output choice and the
+// progress list. Each Start makes a new output manager and a new loop
 // thread; Stop ends the run.
 //
 // A loop thread can need far longer than Stop's wait of one second (its pass
@@ -15,58 +16,40 @@
 // form with fakes as well as with the real engine.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
-
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QEvent>
-#include <QMetaObject>
-#include <QPointer>
 
 #include <windows.h>
 
 #include "CommonUnit.h"
-#include "MainThreadCall.h"
-#include "MainThreadMessageBoxHost.h"
-#include "MainUnitControls.h"
+#include "FormView.h"
 #include "MainUnitState.h"
 #include "OutputLoopThread.h"
 #include "OwnedHandle.h"
-#include "PlatformMessagePump.h"
 #include "WindowProcedureInstance.h"
 
 template <class TEngine>
-class TMainUnitFrmOf final : public TMainUnitControls {
+class TMainUnitFrmOf {
 public:
     using TOutputManagerType = typename TEngine::TOutputManagerType;
     using TLoopThread = TOutputLoopThread<TEngine>;
 
     // Stop waits this long for the loop thread, in slices between which it
-    // shows the message boxes that worker threads raise meanwhile.
+    // serves what worker threads wait for meanwhile (their message boxes).
     static constexpr DWORD StopWaitMs = 1000;
     static constexpr DWORD StopWaitSliceMs = 10;
 
-    explicit TMainUnitFrmOf(QWidget* Parent = nullptr) : TMainUnitControls(Parent) {
-        QObject::connect(btStart, &QPushButton::clicked, this, [this] { btStartClick(); });
-        QObject::connect(btStop, &QPushButton::clicked, this, [this] { btStopClick(); });
-        QObject::connect(chkDupAllOutputs, &QCheckBox::toggled, this, [this] { chkDupAllOutputsClick(); });
-        FormCreate();
-    }
-
-    // The program can also end without closing the form: a run still going
-    // is ended here, waiting as long as it takes.
-    ~TMainUnitFrmOf() override {
-        EndRunNow();
-        if (!FormClosed) FormClose();
-    }
+    // The view must outlive this object; nothing is asked of it before FormCreate.
+    explicit TMainUnitFrmOf(IFormView& View) : View(View) {}
+    TMainUnitFrmOf(const TMainUnitFrmOf&) = delete;
+    TMainUnitFrmOf& operator=(const TMainUnitFrmOf&) = delete;
 
     void FormCreate() {
         if (!(OSVersionInfo.dwMajorVersion > 6 ||
               (OSVersionInfo.dwMajorVersion == 6 && OSVersionInfo.dwMinorVersion >= 2))) {
             MessageBoxW(nullptr, L"Required Windows 8 or higher", L"Velmar Skyrift", MB_OK);
-            // Taken as soon as the event loop runs.
-            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+            View.QuitWhenLoopRuns();
         }
 
         CreateFormEvent(UnexpectedErrorEvent, TRUE, L"UnexpectedErrorEvent creation failed");
@@ -74,12 +57,32 @@ public:
         CreateFormEvent(TerminateThreadsEvent, TRUE, L"TerminateThreadsEvent creation failed");
         CreateFormEvent(ThreadTerminatedEvent, FALSE, L"ThreadTerminatedEvent creation failed");
 
-        if (const HWND Panel = pnViewer->Handle()) {
+        if (const HWND Panel = View.PanelHandle()) {
             OldViewerWndProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(Panel, GWLP_WNDPROC));
             ViewerWndProcInstance =
                 std::make_unique<TWindowProcedureInstance>(Panel, [this](TMessage& Message) { ViewerWndProc(Message); });
             SetWindowLongPtrW(Panel, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TWindowProcedureInstance::Procedure()));
         }
+    }
+
+    // The form asks to be closed: true when it may close now (FormClose has
+    // run). During a run it may not: the events and the output manager must
+    // outlive the run, which is ended first, and the form closed after Stop.
+    bool CloseRequested() {
+        if (LoopRunning || StopPending) {
+            CloseAfterStop = true;
+            if (!StopPending) btStopClick();
+            return false;
+        }
+        if (!FormClosed) FormClose();
+        return true;
+    }
+
+    // The form goes away, closed or not: a run still going is ended here,
+    // waiting as long as it takes. The view calls it while it still exists.
+    void FormDestroy() {
+        EndRunNow();
+        if (!FormClosed) FormClose();
     }
 
     void FormClose() {
@@ -90,7 +93,7 @@ public:
         ThreadTerminatedEvent.Close();
         TheOutputManager<TOutputManagerType>.reset();
         if (ViewerWndProcInstance) {
-            SetWindowLongPtrW(pnViewer->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OldViewerWndProc));
+            SetWindowLongPtrW(View.PanelHandle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OldViewerWndProc));
             ViewerWndProcInstance.reset();
             OldViewerWndProc = nullptr;
         }
@@ -98,10 +101,10 @@ public:
 
     void btStartClick() {
         // Also guards calls that do not come from the button.
-        if (!btStart->isEnabled()) return;
-        btStop->setEnabled(true);
-        btStart->setEnabled(false);
-        SingleOutput = chkDupAllOutputs->isChecked() ? -1 : spnOutput->value();
+        if (!View.IsStartEnabled()) return;
+        View.SetStopEnabled(true);
+        View.SetStartEnabled(false);
+        SingleOutput = View.IsAllOutputsChecked() ? -1 : View.OutputNumber();
 
         // A former run may have ended with these set: an unexpected error
         // would end the new run at once and an expected one rebuild it.
@@ -111,43 +114,49 @@ public:
 
         TheOutputManager<TOutputManagerType> = std::make_unique<TOutputManagerType>();
 
-        auto* Thread = new TLoopThread;  // runs only once started below
-        Thread->WindowHandle = pnViewer->Handle();
+        const uint64_t Run = ++RunNumber;
+        auto Thread = std::make_unique<TLoopThread>();
+        Thread->WindowHandle = View.PanelHandle();
         Thread->SingleOutput = SingleOutput;
-        Thread->ReportTarget = this;
         Thread->OnReport = [this](void* Sender, const std::wstring& Msg) { MsgReport(Sender, Msg); };
+        Thread->QueueOnFormThread = [this](TFormThreadCall Call) { View.QueueOnFormThread(std::move(Call)); };
+        Thread->OnRunEnded = [this, Run] { OnLoopThreadEnded(Run); };
         Thread->UnexpectedErrorEvent = UnexpectedErrorEvent.Get();
         Thread->ExpectedErrorEvent = ExpectedErrorEvent.Get();
         Thread->TerminateThreadsEvent = TerminateThreadsEvent.Get();
         Thread->ThreadTerminatedEvent = ThreadTerminatedEvent.Get();
-        QObject::connect(Thread, &QThread::finished, this, [this] { OnLoopThreadEnded(); });
-        QObject::connect(Thread, &QThread::finished, Thread, &QObject::deleteLater);
-        OutputLoopThread = Thread;
+        if (!Thread->Start()) {
+            // No run: the form stays idle, with the reason in the list.
+            TheOutputManager<TOutputManagerType>.reset();
+            View.SetStartEnabled(true);
+            View.SetStopEnabled(false);
+            View.AppendMemoLine(L"OutputLoopThread creation failed");
+            return;
+        }
+        OutputLoopThread = std::move(Thread);
         LoopRunning = true;
-        Thread->start();
 
-        AppendMemoLine(QStringLiteral("Output Thread Started"));
+        View.AppendMemoLine(L"Output Thread Started");
     }
 
     void btStopClick() {
-        if (StopPending || !btStop->isEnabled()) return;
+        if (StopPending || !View.IsStopEnabled()) return;
         StopPending = true;
-        btStop->setEnabled(false);
-        btStart->setEnabled(false);
+        View.SetStopEnabled(false);
+        View.SetStartEnabled(false);
 
-        if (OutputLoopThread) OutputLoopThread->requestInterruption();
+        if (OutputLoopThread) OutputLoopThread->Terminate();
         if (LoopRunning) WaitForThreadTerminated();
         // The lines the loop thread handed over meanwhile, and its end if it came.
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-        TPlatformMessagePump::DispatchPending();
+        View.ProcessWaitingMessages();
         if (StopPending && !LoopRunning) FinishStop();
     }
 
-    void chkDupAllOutputsClick() { spnOutput->setEnabled(!chkDupAllOutputs->isChecked()); }
+    void chkDupAllOutputsClick() { View.SetOutputNumberEnabled(!View.IsAllOutputsChecked()); }
 
-    void MsgReport(void*, const std::wstring& Msg) { AppendMemoLine(QString::fromStdWString(Msg)); }
+    void MsgReport(void*, const std::wstring& Msg) { View.AppendMemoLine(Msg); }
 
-    void DisableStart() { btStart->setEnabled(false); }
+    void DisableStart() { View.SetStartEnabled(false); }
 
     void ViewerWndProc(TMessage& Message) {
         if (Message.Msg == WM_OCCLUSION_STATUS) {
@@ -156,10 +165,10 @@ public:
             TheOutputManager<TOutputManagerType>->NotifyWindowResized();
         }
         PanelMessageArrived = true;
-        Message.Result = OldViewerWndProc != nullptr ? CallWindowProcW(OldViewerWndProc, pnViewer->Handle(), Message.Msg,
-                                                                       Message.WParam, Message.LParam)
-                                                     : DefWindowProcW(pnViewer->Handle(), Message.Msg, Message.WParam,
-                                                                      Message.LParam);
+        const HWND Panel = View.PanelHandle();
+        Message.Result = OldViewerWndProc != nullptr
+                             ? CallWindowProcW(OldViewerWndProc, Panel, Message.Msg, Message.WParam, Message.LParam)
+                             : DefWindowProcW(Panel, Message.Msg, Message.WParam, Message.LParam);
     }
 
     INT SingleOutput = -1;
@@ -167,8 +176,8 @@ public:
     TOwnedHandle ExpectedErrorEvent;
     TOwnedHandle TerminateThreadsEvent;
     TOwnedHandle ThreadTerminatedEvent;
-    // Cleared by the toolkit when the thread object frees itself.
-    QPointer<TLoopThread> OutputLoopThread;
+    // The loop thread of the run going on, freed as soon as its end arrives.
+    std::unique_ptr<TLoopThread> OutputLoopThread;
     WNDPROC OldViewerWndProc = nullptr;
     std::unique_ptr<TWindowProcedureInstance> ViewerWndProcInstance;
 
@@ -177,38 +186,27 @@ public:
     // Stop was pressed and waits for the loop thread's end.
     bool IsStopPending() const { return StopPending; }
 
-protected:
-    void closeEvent(QCloseEvent* Event) override {
-        if (LoopRunning || StopPending) {
-            // The events and the output manager must outlive the run: end it
-            // first, and close once Stop has finished.
-            CloseAfterStop = true;
-            if (!StopPending) btStopClick();
-            Event->ignore();
-            return;
-        }
-        if (!FormClosed) FormClose();
-        Event->accept();
-    }
-
 private:
     void CreateFormEvent(TOwnedHandle& Event, BOOL ManualReset, const wchar_t* FailureLine) {
         Event = TOwnedHandle(CreateEventW(nullptr, ManualReset, FALSE, nullptr));
         if (Event) return;
-        AppendMemoLine(QString::fromWCharArray(FailureLine));
+        View.AppendMemoLine(FailureLine);
         DisableStart();
     }
 
     void WaitForThreadTerminated() {
         for (DWORD Waited = 0; Waited < StopWaitMs; Waited += StopWaitSliceMs) {
             if (WaitForSingleObjectEx(ThreadTerminatedEvent.Get(), StopWaitSliceMs, FALSE) == WAIT_OBJECT_0) return;
-            ServePendingMessageBoxes();
+            View.ServeWorkersDuringWait();
         }
     }
 
-    // The loop thread's run is over (its capture threads are gone too).
-    void OnLoopThreadEnded() {
-        SynchroniseWithWorkers();
+    // The loop thread's run is over (its capture threads are gone too); the
+    // notice of a run that EndRunNow has already ended changes nothing.
+    void OnLoopThreadEnded(uint64_t Run) {
+        if (!LoopRunning || Run != RunNumber) return;
+        // The thread has queued this as its last act: waiting for it is brief.
+        OutputLoopThread.reset();
         LoopRunning = false;
         if (StopPending) FinishStop();
     }
@@ -216,28 +214,30 @@ private:
     void FinishStop() {
         StopPending = false;
         TheOutputManager<TOutputManagerType>.reset();
-        btStart->setEnabled(true);
-        btStop->setEnabled(false);
+        View.SetStartEnabled(true);
+        View.SetStopEnabled(false);
         ResetEvent(TerminateThreadsEvent.Get());
         if (CloseAfterStop) {
             CloseAfterStop = false;
-            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+            View.CloseWhenLoopRuns();
         }
     }
 
     void EndRunNow() {
         if (!LoopRunning) return;
         if (OutputLoopThread) {
-            OutputLoopThread->requestInterruption();
-            while (!OutputLoopThread->wait(QDeadlineTimer(StopWaitSliceMs))) ServePendingMessageBoxes();
-            delete OutputLoopThread.data();
+            OutputLoopThread->Terminate();
+            while (WaitForSingleObjectEx(OutputLoopThread->ThreadHandle(), StopWaitSliceMs, FALSE) == WAIT_TIMEOUT) {
+                View.ServeWorkersDuringWait();
+            }
+            OutputLoopThread.reset();
         }
-        SynchroniseWithWorkers();
         LoopRunning = false;
         StopPending = false;
     }
 
-    TPlatformMessagePump Pump;
+    IFormView& View;
+    uint64_t RunNumber = 0;
     bool LoopRunning = false;
     bool StopPending = false;
     bool CloseAfterStop = false;

@@ -6,60 +6,95 @@
 // A pass that finds `Occluded` or `PanelMessageArrived` set clears the first
 // of them that is set and does nothing else, so a notice costs one pass and
 // drawing goes on in the passes between.
+//
+// The thread talks to the form's thread only through the calls it queues
+// there, each carrying copies of what it needs, never this object: the
+// report lines, and last the notice that its run is over, on which the form
+// frees this object.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
-#include <QObject>
-#include <QThread>
-
 #include <windows.h>
 
-#include "MainThreadCall.h"
+#include "FormView.h"
 #include "MainUnitState.h"
+#include "OutputRebuild.h"
+#include "OwnedHandle.h"
 #include "commonTypes.h"
 
 template <class TEngine>
-class TOutputLoopThread final : public QThread {
+class TOutputLoopThread {
 public:
     using TOutputManagerType = typename TEngine::TOutputManagerType;
     using TThreadManagerType = typename TEngine::TThreadManagerType;
     using TDynamicWaitType = typename TEngine::TDynamicWaitType;
 
-    // Filled by the form before start(); not changed while the thread runs.
+    // Filled by the form before Start; not changed while the thread runs.
     HANDLE UnexpectedErrorEvent = nullptr;  // borrowed from the form, as the three below
     HANDLE ExpectedErrorEvent = nullptr;
     HANDLE TerminateThreadsEvent = nullptr;
     HANDLE ThreadTerminatedEvent = nullptr;
     HWND WindowHandle = nullptr;
     INT SingleOutput = -1;
-    // Reports run on the thread of this object, which outlives the loop thread.
-    QObject* ReportTarget = nullptr;
     TMsgReportEvent OnReport;
+    // Hands a call to the form's thread; callable from any thread.
+    std::function<void(TFormThreadCall)> QueueOnFormThread;
+    // Queued as the thread's last act.
+    TFormThreadCall OnRunEnded;
 
-    ~TOutputLoopThread() override {
-        // Freed on the main thread after the run: see what the run left.
-        SynchroniseWithWorkers();
+    TOutputLoopThread() = default;
+    TOutputLoopThread(const TOutputLoopThread&) = delete;
+    TOutputLoopThread& operator=(const TOutputLoopThread&) = delete;
+
+    // The form frees the object once the run is over; should a run still go
+    // on, it is ended here first.
+    ~TOutputLoopThread() {
+        if (!Thread) return;
+        Terminate();
+        WaitForSingleObjectEx(Thread.Get(), INFINITE, FALSE);
     }
 
-protected:
-    void run() override {
+    // Starts the run; false when the thread cannot be made.
+    bool Start() {
+        Thread = TOwnedHandle(CreateThread(nullptr, 0, &ThreadProc, this, 0, nullptr));
+        return static_cast<bool>(Thread);
+    }
+
+    // The terminate request, seen at the end of the pass in progress.
+    void Terminate() { TerminateRequested = true; }
+    bool IsTerminateRequested() const { return TerminateRequested; }
+
+    // Signalled once the thread has returned.
+    HANDLE ThreadHandle() const { return Thread.Get(); }
+
+private:
+    static DWORD WINAPI ThreadProc(LPVOID Self) {
+        static_cast<TOutputLoopThread*>(Self)->Execute();
+        return 0;
+    }
+
+    void Execute() {
         ThreadMgr = std::make_unique<TThreadManagerType>();
         ThreadMgr->OnReport = [this](void*, const std::wstring& Msg) { preMsgReport(Msg); };
         DynamicWait = std::make_unique<TDynamicWaitType>();
-        FirstTime = true;
+        TOutputRebuild<TOutputManagerType, TThreadManagerType, TDynamicWaitType> Rebuild(
+            OutputManager(), *ThreadMgr, *DynamicWait,
+            TLoopEvents{UnexpectedErrorEvent, ExpectedErrorEvent, TerminateThreadsEvent});
         Occluded = true;
 
-        while (!isInterruptionRequested()) {
+        while (!IsTerminateRequested()) {
             TOUTCOME Ret = OUTCOME_SUCCESS;
             if (Occluded.exchange(false) || PanelMessageArrived.exchange(false)) {
                 // A notice from the panel: this pass is spent on it.
             } else if (IsSignalled(UnexpectedErrorEvent)) {
                 preMsgReport(L"LoopThread - UnexpectedErrorEvent");
                 break;
-            } else if (FirstTime || IsSignalled(ExpectedErrorEvent)) {
-                Ret = Initialize();
+            } else if (Rebuild.IsDue()) {
+                Ret = Rebuild.Run(WindowHandle, SingleOutput, [this](LPCWSTR Failure) { preMsgReport(Failure); });
                 Occluded = true;
             } else if (!Occluded) {
                 Ret = Render();
@@ -70,45 +105,19 @@ protected:
             } else if (Ret != OUTCOME_SUCCESS) {
                 break;
             }
-            if (isInterruptionRequested()) preMsgReport(L"Received Terminate");
+            if (IsTerminateRequested()) preMsgReport(L"Received Terminate");
         }
 
-        if (SetEvent(TerminateThreadsEvent)) ThreadMgr->WaitForThreadTermination();
+        Rebuild.TerminateThreads();
         SetEvent(ThreadTerminatedEvent);
         DynamicWait.reset();
         ThreadMgr.reset();
-        PublishToMainThread();
+        if (QueueOnFormThread && OnRunEnded) QueueOnFormThread(OnRunEnded);
     }
 
-private:
     static bool IsSignalled(HANDLE Event) { return WaitForSingleObjectEx(Event, 0, FALSE) == WAIT_OBJECT_0; }
 
     TOutputManagerType& OutputManager() { return *TheOutputManager<TOutputManagerType>; }
-
-    // First pass, and after every expected error: tear down, wait, build again.
-    TOUTCOME Initialize() {
-        if (!FirstTime) {
-            SetEvent(TerminateThreadsEvent);
-            ThreadMgr->WaitForThreadTermination();
-            ResetEvent(TerminateThreadsEvent);
-            ResetEvent(ExpectedErrorEvent);
-            ThreadMgr->ReleaseThreads();
-            OutputManager().ReleaseResources();
-            DynamicWait->Wait();
-        } else {
-            FirstTime = false;
-        }
-
-        TOUTCOME Ret = OutputManager().InitializeOutput(WindowHandle, SingleOutput, OutputCount, DesktopBounds);
-        if (Ret != OUTCOME_SUCCESS) return Ret;
-        const HANDLE SharedSurfaceHandle = OutputManager().GetSharedSurfaceHandle();
-        if (!SharedSurfaceHandle) {
-            preMsgReport(L"Failed to get handle of shared surface");
-            return OUTCOME_UNEXPECTED_ERROR;
-        }
-        return ThreadMgr->StartThreads(SingleOutput, OutputCount, UnexpectedErrorEvent, ExpectedErrorEvent,
-                                       TerminateThreadsEvent, SharedSurfaceHandle, DesktopBounds);
-    }
 
     // The output manager takes the flag by reference and only ever sets it;
     // it works on a copy so that a notice the panel sets meanwhile is kept.
@@ -119,18 +128,16 @@ private:
         return Ret;
     }
 
-    // Hands a line to the main thread and returns at once. The queued call
-    // carries its own copy of everything it needs, never this object, which
-    // may be gone by the time it runs.
+    // Hands a line to the form's thread and returns at once.
     void preMsgReport(const std::wstring& Msg) {
-        QueueOnMainThread(ReportTarget, [Report = OnReport, Sender = static_cast<void*>(this), Text = Msg] {
+        if (!QueueOnFormThread) return;
+        QueueOnFormThread([Report = OnReport, Sender = static_cast<void*>(this), Text = Msg] {
             if (Report) Report(Sender, Text);
         });
     }
 
-    INT OutputCount = 0;
-    RECT DesktopBounds{};
-    bool FirstTime = true;
+    std::atomic<bool> TerminateRequested{false};
+    TOwnedHandle Thread;
     std::unique_ptr<TThreadManagerType> ThreadMgr;
     std::unique_ptr<TDynamicWaitType> DynamicWait;
 };

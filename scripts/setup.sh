@@ -13,6 +13,9 @@ packages=(
   xvfb x11-utils x11-xserver-utils x11-apps xdotool imagemagick
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64
+  vkd3d-compiler spirv-tools
+  wine wine64 libgl1 libgl1-mesa-dri libxrandr2 libxrender1 libxcursor1 libxi6 libxinerama1 libxcomposite1
+  libxfixes3 libxxf86vm1 fonts-wine
   "$@"
 )
 

@@ -8,6 +8,7 @@
 #include "CommandLine.h"
 #include "CommonUnit.h"
 #include "MainWindow.h"
+#include "OutputRebuild.h"
 #include "OwnedHandle.h"
 #include "WindowProcedure.h"
 
@@ -59,12 +60,12 @@ int RunPresentationLoop() {
         return 0;
 
     TThreadManagerType ThreadMgr;
-    MSG Message{};
-    bool FirstTime = true;
-    bool Occluded = true;
     TDynamicWaitType DynamicWait;
-    INT OutputCount = 0;
-    RECT DesktopBounds{};
+    TOutputRebuild<TOutputManagerType, TThreadManagerType, TDynamicWaitType> Rebuild(
+        OutputManager, ThreadMgr, DynamicWait,
+        TLoopEvents{UnexpectedErrorEvent.Get(), ExpectedErrorEvent.Get(), TerminateThreadsEvent.Get()});
+    MSG Message{};
+    bool Occluded = true;
 
     while (Message.message != WM_QUIT) {
         TOUTCOME Ret = OUTCOME_SUCCESS;
@@ -78,31 +79,9 @@ int RunPresentationLoop() {
             }
         } else if (IsSignalled(UnexpectedErrorEvent)) {
             break;
-        } else if (FirstTime || IsSignalled(ExpectedErrorEvent)) {
-            if (!FirstTime) {
-                SetEvent(TerminateThreadsEvent.Get());
-                ThreadMgr.WaitForThreadTermination();
-                ResetEvent(TerminateThreadsEvent.Get());
-                ResetEvent(ExpectedErrorEvent.Get());
-                ThreadMgr.ReleaseThreads();
-                OutputManager.ReleaseResources();
-                DynamicWait.Wait();
-            } else {
-                FirstTime = false;
-            }
-
-            Ret = OutputManager.InitializeOutput(MainWindow, SingleOutput, OutputCount, DesktopBounds);
-            if (Ret == OUTCOME_SUCCESS) {
-                const HANDLE SharedSurfaceHandle = OutputManager.GetSharedSurfaceHandle();
-                if (SharedSurfaceHandle) {
-                    Ret = ThreadMgr.StartThreads(SingleOutput, OutputCount, UnexpectedErrorEvent.Get(),
-                                                 ExpectedErrorEvent.Get(), TerminateThreadsEvent.Get(),
-                                                 SharedSurfaceHandle, DesktopBounds);
-                } else {
-                    MessageBoxW(nullptr, L"Failed to get handle of shared surface", L"Error", MB_OK);
-                    Ret = OUTCOME_UNEXPECTED_ERROR;
-                }
-            }
+        } else if (Rebuild.IsDue()) {
+            Ret = Rebuild.Run(MainWindow, SingleOutput,
+                              [](LPCWSTR Failure) { MessageBoxW(nullptr, Failure, L"Error", MB_OK); });
             // Nothing is drawn until the new swap chain reports itself visible.
             Occluded = true;
         } else if (!Occluded) {
@@ -117,7 +96,7 @@ int RunPresentationLoop() {
         }
     }
 
-    if (SetEvent(TerminateThreadsEvent.Get())) ThreadMgr.WaitForThreadTermination();
+    Rebuild.TerminateThreads();
     UnexpectedErrorEvent.Close();
     ExpectedErrorEvent.Close();
     TerminateThreadsEvent.Close();

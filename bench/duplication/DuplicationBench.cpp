@@ -56,7 +56,7 @@ bool MakeResources(TDX_RESOURCES& resources) {
 void BM_HostDuplicationStreamed(benchmark::State& state) {
     Desktop fixture(DXGI_MODE_ROTATION(state.range(0)));
     std::unique_ptr<platform::IHostDuplication> duplication;
-    if (FAILED(fixture.host->OpenDuplication(0, fixture.host->LayoutGeneration(), duplication))) {
+    if (FAILED(fixture.host->Outputs().OpenDuplication(0, fixture.host->Outputs().LayoutGeneration(), duplication))) {
         state.SkipWithError("no duplication");
         return;
     }

@@ -89,7 +89,7 @@ void RenderPass(benchmark::State& State) {
     auto Host = platform::sim::SimulatedHost::InstallForTest();
     platform::HostOutputDesc Output;
     Output.desktop = RECT{0, 0, static_cast<LONG>(SurfaceWidth), static_cast<LONG>(SurfaceHeight)};
-    Host->SetOutputs({Output});
+    Host->Outputs().Set({Output});
     HWND Window = CreateBenchWindow(ClientWidth, ClientHeight);
 
     TOutputManager Manager;

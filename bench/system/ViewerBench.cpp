@@ -65,9 +65,9 @@ public:
             MainWindow = nullptr;
             Ended = true;
         });
-        WaitFor([&] { return !Host->Windows().empty() || Ended; });
+        WaitFor([&] { return !Host->Windows().Live().empty() || Ended; });
         if (!Ended) {
-            Window = Host->Windows().front();
+            Window = Host->Windows().Live().front();
             Window->Resize(1280, 360);
             Ready = WaitFor([&] { return Window->LastPresented().width == 1280; });
         }

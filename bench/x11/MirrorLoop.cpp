@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     params.y = y;
     params.clientWidth = width;
     params.clientHeight = height;
-    auto window = host->CreateTopLevelWindow(params);
+    auto window = host->Windows().CreateTopLevel(params);
     CloseSink sink;
     window->SetSink(&sink);
     window->Show(true);
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     while (!stopRequested && !sink.closed && (limit <= 0 || Seconds(host->Clock()) - start < limit)) {
         window->Pump();
         if (!duplication) {
-            if (host->OpenDuplication(0, host->LayoutGeneration(), duplication) != S_OK) {
+            if (host->Outputs().OpenDuplication(0, host->Outputs().LayoutGeneration(), duplication) != S_OK) {
                 host->Clock().Sleep(100);
                 continue;
             }

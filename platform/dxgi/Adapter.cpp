@@ -33,8 +33,8 @@ HRESULT Adapter::EnumOutputs(UINT Output, IDXGIOutput** ppOutput) {
         IHost& host = CurrentHost();
         // The generation is read first: a layout change during the listing
         // leaves the output marked old, so its duplication reports the loss.
-        const uint64_t generation = host.LayoutGeneration();
-        const std::vector<HostOutputDesc> outputs = host.EnumerateOutputs();
+        const uint64_t generation = host.Outputs().LayoutGeneration();
+        const std::vector<HostOutputDesc> outputs = host.Outputs().Enumerate();
         if (Output >= outputs.size()) return DXGI_ERROR_NOT_FOUND;
         *ppOutput = Output::Create(this, Output, generation, outputs[Output]).Detach();
         return S_OK;

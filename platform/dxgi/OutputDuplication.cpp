@@ -141,7 +141,7 @@ HRESULT OutputDuplication::ReleaseFrame() {
         held_ = false;
         // The frame is given back either way; after a mode change the caller
         // learns here that the duplication is no longer valid.
-        if (CurrentHost().LayoutGeneration() != layoutGeneration_) return DXGI_ERROR_ACCESS_LOST;
+        if (CurrentHost().Outputs().LayoutGeneration() != layoutGeneration_) return DXGI_ERROR_ACCESS_LOST;
         return S_OK;
     });
 }
@@ -157,7 +157,7 @@ HRESULT CreateOutputDuplication(ID3D11Device* device, uint32_t outputIndex, uint
 
         IHost& host = CurrentHost();
         std::unique_ptr<IHostDuplication> hostDuplication;
-        HRESULT hr = host.OpenDuplication(outputIndex, layoutGeneration, hostDuplication);
+        HRESULT hr = host.Outputs().OpenDuplication(outputIndex, layoutGeneration, hostDuplication);
         if (FAILED(hr)) return hr;
         if (!hostDuplication) return E_FAIL;
 
@@ -165,7 +165,7 @@ HRESULT CreateOutputDuplication(ID3D11Device* device, uint32_t outputIndex, uint
         hostDuplication->GetFrameSize(desc.ModeDesc.Width, desc.ModeDesc.Height);
         desc.ModeDesc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
         desc.Rotation = DXGI_MODE_ROTATION_IDENTITY;
-        const std::vector<HostOutputDesc> outputs = host.EnumerateOutputs();
+        const std::vector<HostOutputDesc> outputs = host.Outputs().Enumerate();
         if (outputIndex < outputs.size()) {
             desc.ModeDesc.RefreshRate = DXGI_RATIONAL{outputs[outputIndex].refreshHz, 1};
             desc.Rotation = outputs[outputIndex].rotation;

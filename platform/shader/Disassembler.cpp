@@ -114,9 +114,14 @@ std::string Disassemble(const Program& program) {
         text += Mnemonic(instruction.opcode);
         if (instruction.saturate) text += "_sat";
         if (instruction.opcode != kOpRet) {
-            text += " " + Register(instruction.destination.file, instruction.destination.index) +
-                    Mask(instruction.destination.writeMask);
-            for (uint8_t i = 0; i < instruction.sourceCount; ++i) text += ", " + Source(instruction.sources[i]);
+            // Appended piece by piece: GCC 12 at -O3 warns falsely (restrict) about "text" + std::string&&.
+            text += ' ';
+            text += Register(instruction.destination.file, instruction.destination.index);
+            text += Mask(instruction.destination.writeMask);
+            for (uint8_t i = 0; i < instruction.sourceCount; ++i) {
+                text += ", ";
+                text += Source(instruction.sources[i]);
+            }
         }
         text += "\n";
     }

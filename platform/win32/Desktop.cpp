@@ -11,7 +11,7 @@ extern "C" HDESK WINAPI OpenInputDesktop(DWORD, BOOL, ACCESS_MASK) {
     return Guarded<HDESK>(nullptr, [&]() -> HDESK {
         if (PlannedFailure("OpenInputDesktop")) return nullptr;
         // The secure desktop or a locked session: no access, as for a service.
-        if (!CurrentHost().CanOpenInputDesktop()) return Fail(ERROR_ACCESS_DENIED, HDESK(nullptr));
+        if (!CurrentHost().Outputs().CanOpenInputDesktop()) return Fail(ERROR_ACCESS_DENIED, HDESK(nullptr));
         return static_cast<HDESK>(HandleTable::Instance().Insert(std::make_shared<DesktopObject>()));
     });
 }

@@ -12,6 +12,6 @@ extern "C" int WINAPI MessageBoxW(HWND, LPCWSTR lpText, LPCWSTR lpCaption, UINT 
         const std::wstring text = lpText != nullptr ? lpText : L"";
         // A box without a caption is titled "Error", as the real one is.
         const std::wstring caption = lpCaption != nullptr ? lpCaption : L"Error";
-        return CurrentHost().ShowMessageBox(text, caption, uType);
+        return CurrentHost().MessageBoxes().Show(text, caption, uType);
     });
 }

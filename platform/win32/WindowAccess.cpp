@@ -27,7 +27,7 @@ void RemoveVisibilityListener(HWND hwnd, uint64_t id) {
 
 HWND WrapNativeWindow(uintptr_t nativeHandle) {
     return Guarded<HWND>(nullptr, [&]() -> HWND {
-        std::shared_ptr<IHostWindow> host = CurrentHost().WrapNativeWindow(nativeHandle);
+        std::shared_ptr<IHostWindow> host = CurrentHost().Windows().WrapNative(nativeHandle);
         if (!host) return Fail(ERROR_INVALID_WINDOW_HANDLE, HWND(nullptr));
         WindowParams params;
         params.handle = WindowTable::Instance().Reserve();

@@ -20,7 +20,7 @@ std::shared_ptr<IHostWindow> HostWindowOf(HWND hwnd);
 uint64_t AddVisibilityListener(HWND hwnd, std::function<void(bool visible)> listener);
 void RemoveVisibilityListener(HWND hwnd, uint64_t id);
 
-// Gives a window that a toolkit made (see IHost::WrapNativeWindow) a window
+// Gives a window that a toolkit made (see IHostWindows::WrapNative) a window
 // handle, owned by the calling thread, with DefWindowProcW as its procedure.
 HWND WrapNativeWindow(uintptr_t nativeHandle);
 

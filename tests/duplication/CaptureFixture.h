@@ -103,7 +103,7 @@ public:
 
     std::vector<std::wstring> BoxTexts() const {
         std::vector<std::wstring> texts;
-        for (const auto& box : host->MessageBoxes()) texts.push_back(box.text);
+        for (const auto& box : host->MessageBoxes().Shown()) texts.push_back(box.text);
         return texts;
     }
 

@@ -6,6 +6,9 @@
 
 #include "AssertionFailure.h"
 #include "Displaymanager.h"
+#include "RectText.h"
+
+using duplication_tests::RectText;
 
 namespace {
 
@@ -14,11 +17,6 @@ DXGI_OUTPUT_DESC OutputWith(RECT desktop, UINT rotation) {
     desc.DesktopCoordinates = desktop;
     desc.Rotation = DXGI_MODE_ROTATION(rotation);
     return desc;
-}
-
-std::string Text(const RECT& r) {
-    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
-           std::to_string(r.bottom) + ")";
 }
 
 TEST(ComputeMoveRects, EveryRotationTurnsBothRectanglesTheSameWay) {
@@ -40,8 +38,8 @@ TEST(ComputeMoveRects, EveryRotationTurnsBothRectanglesTheSameWay) {
         RECT dest{-1, -1, -1, -1};
         TDisplayManager::ComputeMoveRects(OutputWith(RECT{0, 0, 1000, 600}, c.rotation), move, 1000, 600, source,
                                           dest);
-        EXPECT_EQ(Text(source), Text(c.source)) << "rotation " << c.rotation;
-        EXPECT_EQ(Text(dest), Text(c.dest)) << "rotation " << c.rotation;
+        EXPECT_EQ(RectText(source), RectText(c.source)) << "rotation " << c.rotation;
+        EXPECT_EQ(RectText(dest), RectText(c.dest)) << "rotation " << c.rotation;
     }
 }
 

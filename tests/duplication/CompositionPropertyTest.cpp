@@ -11,7 +11,7 @@
 #include "CaptureFixture.h"
 #include "Displaymanager.h"
 #include "DuplicationManager.h"
-#include "hosts/sim/SimulatedDesktopRandomScript.h"
+#include "SimulatedDesktopRandomScript.h"
 
 using namespace duplication_tests;
 
@@ -127,7 +127,7 @@ TEST(CompositionProperty, ComposedFramesReproduceTheDesktop) {
                     const uint32_t got = surface[size_t(originY + LONG(y)) * width + size_t(originX + LONG(x))];
                     const uint32_t want = image.pixels[size_t(y) * image.width + x];
                     if (got != want && mismatches++ == 0) {
-                        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+                        first = std::to_string(x) + ", " + std::to_string(y);
                     }
                 }
             }

@@ -10,7 +10,7 @@
 #include "CaptureFixture.h"
 #include "Displaymanager.h"
 #include "DuplicationManager.h"
-#include "hosts/sim/SimulatedDesktopRandomScript.h"
+#include "SimulatedDesktopRandomScript.h"
 
 using namespace duplication_tests;
 

@@ -112,7 +112,7 @@ public:
 
     std::unique_ptr<platform::IHostDuplication> Open(uint32_t index) {
         std::unique_ptr<platform::IHostDuplication> duplication;
-        const HRESULT hr = host->OpenDuplication(index, host->LayoutGeneration(), duplication);
+        const HRESULT hr = host->Outputs().OpenDuplication(index, host->Outputs().LayoutGeneration(), duplication);
         return SUCCEEDED(hr) ? std::move(duplication) : nullptr;
     }
 

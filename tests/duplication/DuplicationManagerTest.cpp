@@ -67,7 +67,7 @@ void ExpectBoxes(const ManagerFixture& fixture, const std::vector<std::wstring>&
     ASSERT_EQ(texts.size(), expected.size());
     for (size_t i = 0; i < texts.size(); ++i) {
         EXPECT_EQ(texts[i], expected[i]);
-        EXPECT_EQ(fixture.host->MessageBoxes()[i].caption, L"Error");
+        EXPECT_EQ(fixture.host->MessageBoxes().Shown()[i].caption, L"Error");
     }
 }
 

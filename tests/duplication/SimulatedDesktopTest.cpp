@@ -7,8 +7,9 @@
 #include <string>
 
 #include "DesktopFixture.h"
+#include "RectText.h"
 #include "hosts/sim/SimulatedDesktopDemo.h"
-#include "hosts/sim/SimulatedDesktopRandomScript.h"
+#include "SimulatedDesktopRandomScript.h"
 #include "hosts/sim/SimulatedDesktopShapes.h"
 
 using namespace duplication_tests;
@@ -24,11 +25,6 @@ const DXGI_MODE_ROTATION kRotations[] = {DXGI_MODE_ROTATION_UNSPECIFIED, DXGI_MO
 
 bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-std::string RectText(const RECT& r) {
-    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
-           std::to_string(r.bottom) + ")";
 }
 
 TEST(SimulatedDesktop, FirstFrameCoversTheWholeOutputInPanelOrientation) {
@@ -284,14 +280,14 @@ TEST(SimulatedDesktop, LayoutChangesAndDesktopSwitchesLoseAccess) {
         HostFrame frame;
         ASSERT_EQ(first->AcquireNextFrame(0, memory.Target(), frame), S_OK);
         first->ReleaseFrame();
-        const uint64_t generation = fixture.host->LayoutGeneration();
+        const uint64_t generation = fixture.host->Outputs().LayoutGeneration();
 
         c.change(*fixture.desktop);
         EXPECT_EQ(first->AcquireNextFrame(0, memory.Target(), frame), DXGI_ERROR_ACCESS_LOST);
         FrameMemory secondMemory(*second);
         EXPECT_EQ(second->AcquireNextFrame(0, secondMemory.Target(), frame), DXGI_ERROR_ACCESS_LOST);
-        EXPECT_EQ(fixture.host->LayoutGeneration() != generation, c.newLayout);
-        EXPECT_EQ(fixture.host->EnumerateOutputs().size(), fixture.desktop->OutputCount());
+        EXPECT_EQ(fixture.host->Outputs().LayoutGeneration() != generation, c.newLayout);
+        EXPECT_EQ(fixture.host->Outputs().Enumerate().size(), fixture.desktop->OutputCount());
 
         // A duplication opened afterwards works again.
         auto again = fixture.Open(0);
@@ -304,7 +300,7 @@ TEST(SimulatedDesktop, LayoutChangesAndDesktopSwitchesLoseAccess) {
 TEST(SimulatedDesktop, RotatingToPortraitSwapsTheOutputSize) {
     DesktopFixture fixture({MakeOutput(L"A", RECT{-64, 8, 0, 40})});
     fixture.desktop->RotateOutput(0, DXGI_MODE_ROTATION_ROTATE270);
-    const auto outputs = fixture.host->EnumerateOutputs();
+    const auto outputs = fixture.host->Outputs().Enumerate();
     ASSERT_EQ(outputs.size(), 1u);
     EXPECT_TRUE(SameRect(outputs[0].desktop, RECT{-64, 8, -32, 72})) << RectText(outputs[0].desktop);
     EXPECT_EQ(outputs[0].rotation, DXGI_MODE_ROTATION_ROTATE270);
@@ -329,10 +325,10 @@ TEST(SimulatedDesktop, DuplicationOpenedUnderAnOldLayoutHasLostAccess) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DesktopFixture fixture({MakeOutput(L"A", RECT{0, 0, 32, 32})});
-        const uint64_t generation = fixture.host->LayoutGeneration();
+        const uint64_t generation = fixture.host->Outputs().LayoutGeneration();
         if (c.resized) fixture.desktop->ResizeOutput(0, 40, 30);
         std::unique_ptr<IHostDuplication> duplication;
-        ASSERT_EQ(fixture.host->OpenDuplication(c.index, generation, duplication), S_OK);
+        ASSERT_EQ(fixture.host->Outputs().OpenDuplication(c.index, generation, duplication), S_OK);
         FrameMemory memory(*duplication);
         HostFrame frame;
         EXPECT_EQ(duplication->AcquireNextFrame(0, memory.Target(), frame), DXGI_ERROR_ACCESS_LOST);
@@ -346,11 +342,11 @@ TEST(SimulatedDesktop, DuplicationFailsOnRequest) {
         DesktopFixture fixture({MakeOutput(L"A", RECT{0, 0, 32, 32})});
         fixture.desktop->FailDuplications(code, 2);
         std::unique_ptr<IHostDuplication> duplication;
-        const uint64_t generation = fixture.host->LayoutGeneration();
-        EXPECT_EQ(fixture.host->OpenDuplication(0, generation, duplication), code);
-        EXPECT_EQ(fixture.host->OpenDuplication(0, generation, duplication), code);
+        const uint64_t generation = fixture.host->Outputs().LayoutGeneration();
+        EXPECT_EQ(fixture.host->Outputs().OpenDuplication(0, generation, duplication), code);
+        EXPECT_EQ(fixture.host->Outputs().OpenDuplication(0, generation, duplication), code);
         EXPECT_EQ(duplication, nullptr);
-        EXPECT_EQ(fixture.host->OpenDuplication(0, generation, duplication), S_OK);
+        EXPECT_EQ(fixture.host->Outputs().OpenDuplication(0, generation, duplication), S_OK);
         EXPECT_EQ(fixture.desktop->OpenDuplicationCount(), 1u);
     }
 }
@@ -382,12 +378,12 @@ namespace {
 TEST(SimulatedDesktop, TheDemoDesktopStreamsOnEveryOutput) {
     auto host = platform::sim::SimulatedHost::InstallForTest();
     platform::sim::InstallDemoDesktop(host);
-    const auto outputs = host->EnumerateOutputs();
+    const auto outputs = host->Outputs().Enumerate();
     ASSERT_EQ(outputs.size(), 2u);
     EXPECT_EQ(outputs[1].rotation, DXGI_MODE_ROTATION_ROTATE90);
     for (uint32_t i = 0; i < outputs.size(); ++i) {
         std::unique_ptr<IHostDuplication> duplication;
-        ASSERT_EQ(host->OpenDuplication(i, host->LayoutGeneration(), duplication), S_OK);
+        ASSERT_EQ(host->Outputs().OpenDuplication(i, host->Outputs().LayoutGeneration(), duplication), S_OK);
         FrameMemory memory(*duplication);
         HostFrame frame;
         for (int f = 0; f < 3; ++f) {

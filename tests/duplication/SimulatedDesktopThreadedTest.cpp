@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "DesktopFixture.h"
-#include "hosts/sim/SimulatedDesktopRandomScript.h"
+#include "SimulatedDesktopRandomScript.h"
 
 using namespace duplication_tests;
 using platform::HostFrame;

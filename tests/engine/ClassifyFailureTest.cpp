@@ -20,8 +20,8 @@ protected:
 
     // The one box shown since the last call, or none.
     std::optional<std::wstring> TakeBoxText() {
-        auto boxes = host->MessageBoxes();
-        host->ClearMessageBoxes();
+        auto boxes = host->MessageBoxes().Shown();
+        host->MessageBoxes().Clear();
         EXPECT_LE(boxes.size(), 1u);
         if (boxes.empty()) return std::nullopt;
         EXPECT_EQ(boxes[0].caption, L"Error");
@@ -145,7 +145,7 @@ TEST_F(ClassifyFailureTest, ShowErrorMessageFormatsNegativeCodesOnly) {
 TEST_F(ClassifyFailureTest, ShowErrorMessageKeepsTitleAndLongText) {
     const std::wstring longText(300, L'x');
     ShowErrorMessage(longText.c_str(), L"Proper usage", E_UNEXPECTED);
-    const auto boxes = host->MessageBoxes();
+    const auto boxes = host->MessageBoxes().Shown();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, L"Proper usage");
     EXPECT_EQ(boxes[0].text, longText + L" with 8000FFFF");

@@ -9,7 +9,7 @@
 #include "FormFixture.h"
 #include "SkyriftEngine.h"
 #include "hosts/sim/SimulatedDesktop.h"
-#include "hosts/sim/SimulatedWindowOf.h"
+#include "SimulatedWindowOf.h"
 
 namespace {
 

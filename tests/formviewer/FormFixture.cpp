@@ -19,13 +19,12 @@ QApplication& TestApplication() {
 HostFixture::HostFixture() {
     TestApplication();
     Host = platform::sim::SimulatedHost::InstallForTest();
-    BoxHost = std::make_shared<TMainThreadMessageBoxHost>(
-        *Host, &TestApplication(),
+    Boxes = TMainThreadMessageBoxes::Install(
+        &TestApplication(),
         [this](const std::wstring& Text, const std::wstring& Caption, uint32_t) { return Recorder.Present(Text, Caption); });
-    platform::SetCurrentHost(BoxHost);
 }
 
-HostFixture::~HostFixture() { BoxHost->StopRouting(); }
+HostFixture::~HostFixture() { Boxes->StopRouting(); }
 
 int BoxRecorder::Present(const std::wstring& Text, const std::wstring& Caption) {
     const bool OnMainThread = QThread::currentThread() == TestApplication().thread();

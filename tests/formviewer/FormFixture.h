@@ -1,5 +1,5 @@
 // Runs the main form on Qt's offscreen platform over a fresh simulated host,
-// with the message box host of the program in front of it (its boxes are
+// with the program's main-thread message boxes in front of its own (its boxes are
 // recorded instead of shown), and leaves no run, form or flag behind.
 #pragma once
 
@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "MainThreadMessageBoxHost.h"
-#include "MainUnit.h"
+#include "MainThreadMessageBoxes.h"
+#include "QtMainUnitFrm.h"
 #include "hosts/sim/SimulatedHost.h"
 
 inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
@@ -48,7 +48,7 @@ private:
 // failure) when it does not within a generous bound.
 bool ProcessEventsUntil(const std::function<bool()>& Done, const char* What);
 
-// A fresh simulated host with the program's message box host in front of it.
+// A fresh simulated host with the program's main-thread message boxes in front of its own.
 class HostFixture : public testing::Test {
 protected:
     HostFixture();
@@ -56,13 +56,13 @@ protected:
 
     std::shared_ptr<platform::sim::SimulatedHost> Host;
     BoxRecorder Recorder;
-    std::shared_ptr<TMainThreadMessageBoxHost> BoxHost;
+    std::shared_ptr<TMainThreadMessageBoxes> Boxes;
 };
 
 template <class TEngine>
 class FormFixture : public HostFixture {
 protected:
-    using TForm = TMainUnitFrmOf<TEngine>;
+    using TForm = TQtMainUnitFrm<TEngine>;
     using TOutputManagerType = typename TEngine::TOutputManagerType;
 
     ~FormFixture() override {

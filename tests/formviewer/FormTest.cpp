@@ -27,7 +27,7 @@ struct Placement {
     QRect Design;
 };
 
-std::vector<Placement> Placements(TMainUnitFrmOf<FakeEngine>& Form) {
+std::vector<Placement> Placements(TQtMainUnitFrm<FakeEngine>& Form) {
     return {
         {"btStart", Form.btStart, QRect(664, 266, 161, 48)},
         {"Memo", Form.Memo, QRect(536, 27, 289, 182)},

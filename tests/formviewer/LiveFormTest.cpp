@@ -33,12 +33,12 @@ TEST(LiveFormTest, ThePanelShowsTheLiveDesktopAndFollowsTheForm) {
     const std::shared_ptr<platform::x11::X11Host> Live = platform::x11::X11Host::Open(Server.Display());
     ASSERT_TRUE(Live);
     BoxRecorder Recorder;
-    auto BoxHost = std::make_shared<TMainThreadMessageBoxHost>(
-        *Live, &Application,
+    platform::SetCurrentHost(Live);
+    const auto Boxes = TMainThreadMessageBoxes::Install(
+        &Application,
         [&](const std::wstring& Text, const std::wstring& Caption, uint32_t) { return Recorder.Present(Text, Caption); });
-    platform::SetCurrentHost(BoxHost);
     {
-        TMainUnitFrmOf<TSkyriftEngine> Form;
+        TQtMainUnitFrm<TSkyriftEngine> Form;
         Form.show();
         const std::shared_ptr<platform::IHostWindow> PanelHost = platform::win32::HostWindowOf(Form.pnViewer->Handle());
         auto* Panel = dynamic_cast<platform::x11::X11Window*>(PanelHost.get());
@@ -62,7 +62,7 @@ TEST(LiveFormTest, ThePanelShowsTheLiveDesktopAndFollowsTheForm) {
         EXPECT_TRUE(Recorder.Texts().empty());
         Form.close();
     }
-    BoxHost->StopRouting();
+    Boxes->StopRouting();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Capture runs with the fake engine: what Start hands the loop, the report
-// lines of each way a run ends, Stop while the loop thread is busy, closing
-// the form during a run, and Start after a run that ended on an error.
+// Capture runs with the fake engine: what Start hands the loop, a loop thread
+// that cannot be made, the report lines of each way a run ends, Stop while the
+// loop thread is busy, closing the form during a run, and Start after a run
+// that ended on an error.
 #include <atomic>
 #include <string>
 #include <thread>
@@ -82,12 +83,12 @@ TEST_F(RunTest, StartStopStartMakesANewManagerAndThreadWithTheSameEvents) {
     EXPECT_FALSE(Form.btStop->isEnabled());
     EXPECT_EQ(TheOutputManager<FakeOutputManager>, nullptr);
     EXPECT_FALSE(IsSet(FirstTerminate)) << "Stop resets TerminateThreadsEvent";
-    ProcessEventsUntil([&] { return Form.OutputLoopThread.isNull(); }, "the loop thread to free itself");
+    ProcessEventsUntil([&] { return Form.OutputLoopThread == nullptr; }, "the loop thread to free itself");
 
     StartAndWaitForDrawing();
     // The first thread object is gone, so this is a new one, whose run made
     // its own thread manager.
-    EXPECT_NE(Form.OutputLoopThread.data(), nullptr);
+    EXPECT_NE(Form.OutputLoopThread.get(), nullptr);
     EXPECT_EQ(Scripted.ThreadManagersMade.load(), 2);
     EXPECT_EQ(Scripted.OutputManagersMade.load(), 2);
     EXPECT_EQ(Scripted.OutputManagersAlive.load(), 1);
@@ -100,6 +101,21 @@ TEST_F(RunTest, StartStopStartMakesANewManagerAndThreadWithTheSameEvents) {
                            "ThreadManager freed", "OutputManager freed", "OutputManager made", "InitializeOutput",
                            "StartThreads", "ThreadManager freed", "OutputManager freed"};
     EXPECT_EQ(Scripted.Journal(), Expected);
+}
+
+TEST_F(RunTest, ALoopThreadThatCannotBeMadeLeavesTheFormIdleWithItsLine) {
+    Host->Faults().FailCall("CreateThread", 1, ERROR_NOT_ENOUGH_MEMORY);
+    auto& Form = MakeForm();
+    Form.btStartClick();
+    EXPECT_FALSE(Form.IsLoopRunning());
+    EXPECT_TRUE(Form.btStart->isEnabled());
+    EXPECT_FALSE(Form.btStop->isEnabled());
+    EXPECT_EQ(TheOutputManager<FakeOutputManager>, nullptr);
+    EXPECT_EQ(ReportLines(), QStringList{"OutputLoopThread creation failed"});
+
+    StartAndWaitForDrawing();
+    EXPECT_TRUE(Form.IsLoopRunning()) << "the next Start runs";
+    EndRun();
 }
 
 TEST_F(RunTest, EachWayARunEndsGivesItsLines) {
@@ -199,7 +215,7 @@ TEST_F(RunTest, AWorkerBoxDuringStopsWaitIsShownOnTheMainThread) {
     EXPECT_EQ(Recorder.Boxes()[0].Text, L"raised while the form stops");
     EXPECT_TRUE(Recorder.Boxes()[0].OnMainThread);
     EXPECT_EQ(Answer.load(), IDOK);
-    EXPECT_EQ(Host->MessageBoxes().size(), 0u) << "not shown by the host underneath";
+    EXPECT_EQ(Host->MessageBoxes().Shown().size(), 0u) << "not shown by the host underneath";
 }
 
 TEST_F(RunTest, ClosingTheFormDuringARunEndsTheRunFirst) {

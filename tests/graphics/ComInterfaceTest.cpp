@@ -25,7 +25,7 @@ struct InterfaceRow {
 class ComInterfaceTest : public GraphicsTest {};
 
 TEST_F(ComInterfaceTest, EveryObjectAnswersForItsInterfacesAndNoOthers) {
-    host_->SetOutputs({platform::HostOutputDesc{L"\\\\.\\DISPLAY1", RECT{0, 0, 640, 480}}});
+    host_->Outputs().Set({platform::HostOutputDesc{L"\\\\.\\DISPLAY1", RECT{0, 0, 640, 480}}});
     HWND window = CreateShownWindow(64, 48);
 
     ComPtr<IDXGIDevice> dxgiDevice;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "PixelShader.h"
-#include "hosts/sim/SimulatedWindowOf.h"
+#include "SimulatedWindowOf.h"
 #include "vertexShader.h"
 
 namespace graphics_test {

@@ -235,7 +235,7 @@ TEST_F(SwapChainTest, ResizeKeepsCountAndFormatAndNeedsTheBufferReleased) {
 }
 
 TEST_F(SwapChainTest, OutputsComeFromTheHost) {
-    host_->SetOutputs({platform::HostOutputDesc{L"\\\\.\\DISPLAY1", RECT{-1920, 0, 0, 1080}},
+    host_->Outputs().Set({platform::HostOutputDesc{L"\\\\.\\DISPLAY1", RECT{-1920, 0, 0, 1080}},
                        platform::HostOutputDesc{L"\\\\.\\DISPLAY2", RECT{0, 0, 2560, 1440},
                                                 DXGI_MODE_ROTATION_ROTATE90}});
     ComPtr<IDXGIAdapter> adapter;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hosts/sim/SimulatedWindowOf.h"
+#include "SimulatedWindowOf.h"
 
 namespace presentation_test {
 namespace {
@@ -171,7 +171,7 @@ void PresentationTest::SetOutputs(const std::vector<RECT>& DesktopRects) {
         Output.desktop = DesktopRects[Index];
         Outputs.push_back(Output);
     }
-    Host->SetOutputs(std::move(Outputs));
+    Host->Outputs().Set(std::move(Outputs));
 }
 
 HWND PresentationTest::CreateShownWindow(UINT ClientWidth, UINT ClientHeight) {
@@ -238,11 +238,11 @@ uint64_t PresentationTest::PresentCount() { return HostWindow().PresentCount(); 
 
 std::vector<std::wstring> PresentationTest::TakeBoxes() {
     std::vector<std::wstring> Texts;
-    for (const auto& Box : Host->MessageBoxes()) {
+    for (const auto& Box : Host->MessageBoxes().Shown()) {
         EXPECT_EQ(Box.caption, L"Error");
         Texts.push_back(Box.text);
     }
-    Host->ClearMessageBoxes();
+    Host->MessageBoxes().Clear();
     return Texts;
 }
 

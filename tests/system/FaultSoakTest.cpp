@@ -5,7 +5,7 @@
 #include <random>
 
 #include "SystemFixture.h"
-#include "hosts/sim/SimulatedDesktopRandomScript.h"
+#include "SimulatedDesktopRandomScript.h"
 
 namespace system_test {
 namespace {

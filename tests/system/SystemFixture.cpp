@@ -144,7 +144,7 @@ void SystemTest::StartDesktop(std::vector<HostOutputDesc> Outputs) {
 
 std::vector<std::wstring> SystemTest::BoxTexts() const {
     std::vector<std::wstring> Texts;
-    for (const auto& Box : Host->MessageBoxes()) Texts.push_back(Box.text);
+    for (const auto& Box : Host->MessageBoxes().Shown()) Texts.push_back(Box.text);
     return Texts;
 }
 
@@ -162,7 +162,7 @@ ViewerRun::ViewerRun(std::shared_ptr<SimulatedHost> RunHost, std::vector<std::ws
 ViewerRun::~ViewerRun() {
     if (!Thread.joinable()) return;
     if (!HasEnded) {
-        for (const auto& Window : Host->Windows()) Window->RequestClose();
+        for (const auto& Window : Host->Windows().Live()) Window->RequestClose();
     }
     Thread.join();
 }
@@ -183,7 +183,7 @@ void ViewerRun::Run(std::vector<std::wstring> Arguments) {
 SimulatedWindow* ViewerRun::Window() {
     std::shared_ptr<SimulatedWindow> Found;
     const bool Made = Eventually([&] {
-        const auto Windows = Host->Windows();
+        const auto Windows = Host->Windows().Live();
         if (!Windows.empty()) Found = Windows.front();
         return Found != nullptr || HasEnded;
     });

@@ -85,7 +85,7 @@ TEST_F(FaultInjectionTest, FailedCreationLeavesNoWindowBehind) {
     host->Faults().FailCall("CreateWindowExW", 1, HRESULT(ERROR_NOT_ENOUGH_MEMORY));
     EXPECT_EQ(CreateWindowExW(0, L"SkyriftPlainWindow", L"", 0, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr),
               nullptr);
-    EXPECT_TRUE(host->Windows().empty());
+    EXPECT_TRUE(host->Windows().Live().empty());
 }
 
 }  // namespace

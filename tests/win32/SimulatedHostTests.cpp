@@ -126,50 +126,50 @@ public:
 TEST(SimulatedHostTest, OutputsAndDuplicationProvider) {
     SimulatedHost host;
     std::unique_ptr<IHostDuplication> duplication;
-    EXPECT_EQ(host.OpenDuplication(0, host.LayoutGeneration(), duplication), DXGI_ERROR_UNSUPPORTED);
+    EXPECT_EQ(host.Outputs().OpenDuplication(0, host.Outputs().LayoutGeneration(), duplication), DXGI_ERROR_UNSUPPORTED);
 
-    const uint64_t before = host.LayoutGeneration();
+    const uint64_t before = host.Outputs().LayoutGeneration();
     HostOutputDesc output;
     output.name = L"\\\\.\\DISPLAY1";
     output.desktop = RECT{-1280, 0, 0, 1024};
-    host.SetOutputs({output});
-    EXPECT_GT(host.LayoutGeneration(), before);
-    ASSERT_EQ(host.EnumerateOutputs().size(), 1u);
-    EXPECT_EQ(host.EnumerateOutputs()[0].desktop.left, -1280);
+    host.Outputs().Set({output});
+    EXPECT_GT(host.Outputs().LayoutGeneration(), before);
+    ASSERT_EQ(host.Outputs().Enumerate().size(), 1u);
+    EXPECT_EQ(host.Outputs().Enumerate()[0].desktop.left, -1280);
 
     uint32_t askedOutput = 99;
     uint64_t askedGeneration = 0;
-    host.SetDuplicationProvider([&](uint32_t index, uint64_t generation, std::unique_ptr<IHostDuplication>& out) {
+    host.Outputs().SetDuplicationProvider([&](uint32_t index, uint64_t generation, std::unique_ptr<IHostDuplication>& out) {
         askedOutput = index;
         askedGeneration = generation;
         out = std::make_unique<NullDuplication>();
         return S_OK;
     });
-    EXPECT_EQ(host.OpenDuplication(0, host.LayoutGeneration(), duplication), S_OK);
+    EXPECT_EQ(host.Outputs().OpenDuplication(0, host.Outputs().LayoutGeneration(), duplication), S_OK);
     EXPECT_NE(duplication, nullptr);
     EXPECT_EQ(askedOutput, 0u);
-    EXPECT_EQ(askedGeneration, host.LayoutGeneration());
+    EXPECT_EQ(askedGeneration, host.Outputs().LayoutGeneration());
 }
 
 TEST(SimulatedHostTest, WindowsListsLiveNativeWindowsInCreationOrder) {
     SimulatedHost host;
-    auto first = host.CreateTopLevelWindow(platform::HostWindowParams{L"first", 0, 0, 1, 1});
-    auto second = host.WrapNativeWindow(77);
-    ASSERT_EQ(host.Windows().size(), 2u);
-    EXPECT_EQ(host.Windows()[0]->Title(), L"first");
-    EXPECT_EQ(host.Windows()[1]->NativeHandle(), 77u);
+    auto first = host.Windows().CreateTopLevel(platform::HostWindowParams{L"first", 0, 0, 1, 1});
+    auto second = host.Windows().WrapNative(77);
+    ASSERT_EQ(host.Windows().Live().size(), 2u);
+    EXPECT_EQ(host.Windows().Live()[0]->Title(), L"first");
+    EXPECT_EQ(host.Windows().Live()[1]->NativeHandle(), 77u);
     first.reset();
-    ASSERT_EQ(host.Windows().size(), 1u);
-    EXPECT_EQ(host.Windows()[0]->NativeHandle(), 77u);
+    ASSERT_EQ(host.Windows().Live().size(), 1u);
+    EXPECT_EQ(host.Windows().Live()[0]->NativeHandle(), 77u);
 }
 
 TEST(SimulatedHostTest, InstallForTestStartsClean) {
     auto first = SimulatedHost::InstallForTest();
     first->Faults().FailCall("CreateEventW", 1, E_FAIL);
-    first->SetCanOpenInputDesktop(false);
+    first->Outputs().SetCanOpenInputDesktop(false);
     auto second = SimulatedHost::InstallForTest();
     EXPECT_EQ(&platform::CurrentHost(), second.get());
-    EXPECT_TRUE(second->CanOpenInputDesktop());
+    EXPECT_TRUE(second->Outputs().CanOpenInputDesktop());
     HRESULT code = S_OK;
     EXPECT_FALSE(second->Faults().ShouldFail("CreateEventW", code));
     EXPECT_EQ(second->Clock().GetMode(), SimulatedClock::Mode::Test);

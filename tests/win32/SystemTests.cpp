@@ -54,7 +54,7 @@ TEST_F(SystemTest, ReportedVersionCanBeChanged) {
 TEST_F(SystemTest, MessageBoxesAreRecordedWithTheirThread) {
     EXPECT_EQ(MessageBoxW(nullptr, L"Failed to present with 887A0005", L"Error", MB_OK), IDOK);
     std::thread([] { MessageBoxW(nullptr, L"from a worker", nullptr, MB_OK | MB_ICONERROR); }).join();
-    const auto boxes = host->MessageBoxes();
+    const auto boxes = host->MessageBoxes().Shown();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, L"Failed to present with 887A0005");
     EXPECT_EQ(boxes[0].caption, L"Error");
@@ -63,8 +63,8 @@ TEST_F(SystemTest, MessageBoxesAreRecordedWithTheirThread) {
     EXPECT_EQ(boxes[1].caption, L"Error") << "a missing caption defaults to Error";
     EXPECT_EQ(boxes[1].type, UINT(MB_OK | MB_ICONERROR));
     EXPECT_NE(boxes[1].thread, std::this_thread::get_id());
-    host->ClearMessageBoxes();
-    EXPECT_TRUE(host->MessageBoxes().empty());
+    host->MessageBoxes().Clear();
+    EXPECT_TRUE(host->MessageBoxes().Shown().empty());
 }
 
 TEST_F(SystemTest, OnlyTheSystemArrowCursorLoads) {
@@ -119,7 +119,7 @@ TEST_F(SystemTest, InputDesktopAccessComesFromTheHost) {
     EXPECT_FALSE(SetThreadDesktop(desktop));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
 
-    host->SetCanOpenInputDesktop(false);
+    host->Outputs().SetCanOpenInputDesktop(false);
     SetLastError(0);
     EXPECT_EQ(OpenInputDesktop(0, FALSE, GENERIC_ALL), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));

@@ -1,5 +1,5 @@
 #include "MessageRecorder.h"
-#include "hosts/sim/SimulatedWindowOf.h"
+#include "SimulatedWindowOf.h"
 
 namespace {
 
@@ -88,13 +88,13 @@ TEST_F(WindowTest, RefusedCreationReturnsNullAndFreesTheWindow) {
         probe.createResult = c.create;
         creationProbe = &probe;
         recorder.Clear();
-        const size_t windowsBefore = host->Windows().size();
+        const size_t windowsBefore = host->Windows().Live().size();
         EXPECT_EQ(CreateWindowExW(0, L"SkyriftProbeWindow", L"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
                                   nullptr, nullptr, nullptr),
                   nullptr);
         EXPECT_EQ(recorder.Numbers(), c.messages);
         EXPECT_FALSE(IsWindow(recorder.Messages().front().hwnd));
-        EXPECT_EQ(host->Windows().size(), windowsBefore) << "the native window is gone too";
+        EXPECT_EQ(host->Windows().Live().size(), windowsBefore) << "the native window is gone too";
     }
     creationProbe = nullptr;
 }

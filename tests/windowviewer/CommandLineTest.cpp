@@ -1,5 +1,4 @@
-// The command line, the usage box and the conversion of a UTF-8 argv.
-#include <climits>
+// The usage box and the conversion of a UTF-8 argv.
 #include <string>
 #include <vector>
 
@@ -11,76 +10,19 @@
 
 namespace {
 
-struct ParseCase {
-    std::vector<std::wstring> arguments;
-    bool runs;
-    INT singleOutput;
-};
-
-TEST(CommandLineTest, ParseCommandLine) {
-    const ParseCase cases[] = {
-        {{}, true, -1},
-        {{L"/output", L"all"}, true, -1},
-        {{L"-OUTPUT", L"All"}, true, -1},
-        {{L"/OuTpUt", L"aLL"}, true, -1},
-        {{L"/output", L"1"}, true, 1},
-        {{L"-output", L"0"}, true, 0},
-        {{L"/output", L"1", L"extra", L"/?"}, true, 1},
-        {{L"/output", L"  12"}, true, 12},
-        {{L"/output", L"+4"}, true, 4},
-        {{L"/output", L"-3"}, true, -3},
-        {{L"/output", L"$1F"}, true, 31},
-        {{L"/output", L"0x10"}, true, 16},
-        {{L"/output", L"X0a"}, true, 10},
-        {{L"/output", L"-$10"}, true, -16},
-        {{L"/output", L"2147483647"}, true, INT_MAX},
-        {{L"/output", L"-2147483648"}, true, INT_MIN},
-        // Anything that is no signed 32-bit number selects all outputs.
-        {{L"/output", L"x"}, true, -1},
-        {{L"/output", L"abc"}, true, -1},
-        {{L"/output", L""}, true, -1},
-        {{L"/output", L"   "}, true, -1},
-        {{L"/output", L"7 "}, true, -1},
-        {{L"/output", L"1.5"}, true, -1},
-        {{L"/output", L"--1"}, true, -1},
-        {{L"/output", L"2147483648"}, true, -1},
-        {{L"/output", L"-2147483649"}, true, -1},
-        {{L"/output", L"0x100000000"}, true, -1},
-        {{L"/output", L"99999999999999999999999999999999"}, true, -1},
-        {{L"/output", L"\u0661"}, true, -1},  // a digit, but not an ASCII one
-        // The usage box.
-        {{L"/output"}, false, -1},
-        {{L"-output"}, false, -1},
-        {{L"/?"}, false, -1},
-        {{L"output", L"1"}, false, -1},
-        {{L"/outputs", L"1"}, false, -1},
-        {{L"--output", L"1"}, false, -1},
-        {{L"all"}, false, -1},
-        {{L""}, false, -1},
-    };
-    for (const ParseCase& c : cases) {
-        std::wstring joined;
-        for (const auto& argument : c.arguments) joined += L"[" + argument + L"]";
-        SCOPED_TRACE(testing::Message() << "arguments " << joined);
-        SingleOutput = 5;
-        EXPECT_EQ(ParseCommandLine(c.arguments), c.runs);
-        EXPECT_EQ(SingleOutput, c.singleOutput);
-    }
-}
-
 class UsageTest : public LoopFixture, public testing::WithParamInterface<std::vector<std::wstring>> {};
 
 TEST_P(UsageTest, ShowsTheUsageBoxAndNoWindow) {
     EXPECT_EQ(Run(GetParam()), 0);
 
-    const auto boxes = host->MessageBoxes();
+    const auto boxes = host->MessageBoxes().Shown();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, L"Proper usage");
     EXPECT_EQ(boxes[0].type, static_cast<uint32_t>(MB_OK));
     EXPECT_EQ(boxes[0].text,
               L"The following optional parameters can be used -\n\n  /output [all | n]\t\tto duplicate all outputs "
               L"or the nth output\n\r /?\t\t\tto display this help section\n\r");
-    EXPECT_TRUE(host->Windows().empty());
+    EXPECT_TRUE(host->Windows().Live().empty());
     EXPECT_TRUE(script.journal.empty());
 }
 

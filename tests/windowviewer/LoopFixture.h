@@ -31,7 +31,7 @@ protected:
 
     std::vector<std::wstring> BoxTexts() const {
         std::vector<std::wstring> texts;
-        for (const auto& box : host->MessageBoxes()) texts.push_back(box.text);
+        for (const auto& box : host->MessageBoxes().Shown()) texts.push_back(box.text);
         return texts;
     }
 

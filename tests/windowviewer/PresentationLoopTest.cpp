@@ -222,7 +222,7 @@ TEST_P(LoopOutcomeTest, FollowsTheOutcome) {
 
     EXPECT_EQ(script.journal, c.journal);
     EXPECT_EQ(BoxTexts(), c.boxes);
-    for (const auto& box : host->MessageBoxes()) EXPECT_EQ(box.caption, L"Error");
+    for (const auto& box : host->MessageBoxes().Shown()) EXPECT_EQ(box.caption, L"Error");
 }
 
 const Journal kRebuildAfterStart = {"OutputManager created",
@@ -334,7 +334,7 @@ TEST_P(StartUpFailureTest, ShowsItsMessageAndEndsWithZero) {
 
     EXPECT_EQ(script.journal, (Journal{"OutputManager created", "OutputManager freed"}));
     EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{c.box});
-    for (const auto& box : host->MessageBoxes()) EXPECT_EQ(box.caption, L"Error");
+    for (const auto& box : host->MessageBoxes().Shown()) EXPECT_EQ(box.caption, L"Error");
 }
 
 INSTANTIATE_TEST_SUITE_P(

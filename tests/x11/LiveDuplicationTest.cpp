@@ -5,6 +5,7 @@
 
 #include "LiveDesktop.h"
 #include "hosts/x11/X11Duplication.h"
+#include "hosts/x11/X11OwnRepaints.h"
 
 namespace x11test {
 namespace {
@@ -21,7 +22,7 @@ class LiveDuplication : public LiveDesktop {
 protected:
     std::unique_ptr<IHostDuplication> Open(uint32_t output) {
         std::unique_ptr<IHostDuplication> duplication;
-        EXPECT_EQ(host_->OpenDuplication(output, host_->LayoutGeneration(), duplication), S_OK);
+        EXPECT_EQ(host_->Outputs().OpenDuplication(output, host_->Outputs().LayoutGeneration(), duplication), S_OK);
         return duplication;
     }
 
@@ -157,7 +158,7 @@ TEST_F(LiveDuplication, LayoutChangesAndALostServerEndTheDuplication) {
     ASSERT_EQ(Acquire(*fresh, freshImage, frame), S_OK);
     server_->Stop();
     EXPECT_EQ(Acquire(*fresh, freshImage, frame), DXGI_ERROR_ACCESS_LOST);
-    EXPECT_FALSE(host_->CanOpenInputDesktop());
+    EXPECT_FALSE(host_->Outputs().CanOpenInputDesktop());
 }
 
 TEST_F(LiveDuplication, OneFrameAtATimeAndTargetsOfTheRightSize) {
@@ -176,13 +177,13 @@ TEST_F(LiveDuplication, OneFrameAtATimeAndTargetsOfTheRightSize) {
     EXPECT_EQ(duplication->AcquireNextFrame(0, none, frame), E_INVALIDARG);
 }
 
-TEST_F(LiveDuplication, OurOwnWindowsRepaintsWaitForAChangeElsewhere) {
+TEST_F(LiveDuplication, OurOwnWindowsRepaintsPassUntilTheNestedPictureSettles) {
     platform::HostWindowParams params;
     params.x = 100;
     params.y = 100;
     params.clientWidth = 32;
     params.clientHeight = 16;
-    auto window = host_->CreateTopLevelWindow(params);
+    auto window = host_->Windows().CreateTopLevel(params);
     ASSERT_TRUE(window);
     window->Show(true);
     for (int i = 0; i < 400 && !window->IsVisible(); ++i) {
@@ -196,9 +197,18 @@ TEST_F(LiveDuplication, OurOwnWindowsRepaintsWaitForAChangeElsewhere) {
     HostFrame frame;
     ASSERT_EQ(Acquire(*duplication, image, frame), S_OK);
 
-    // Presenting into our window alone brings no frame: a viewer on the
+    // Presents into our window come through for as many frames as a viewer's
+    // picture of itself needs to settle, then no more: a viewer on the
     // desktop it mirrors would otherwise feed on its own presents.
-    const std::vector<uint32_t> shown(32 * 16, 0x00C0FFEE);
+    const uint32_t nested = platform::x11::X11OwnRepaints::NestedFrames({RECT{100, 100, 132, 116}}, 2560, 800);
+    std::vector<uint32_t> shown(32 * 16);
+    for (uint32_t i = 0; i < nested; ++i) {
+        std::fill(shown.begin(), shown.end(), 0x00102030 + i);
+        window->Present(reinterpret_cast<const uint8_t*>(shown.data()), 32 * 4, 32, 16);
+        ASSERT_EQ(Acquire(*duplication, image, frame), S_OK) << "present " << i;
+        EXPECT_EQ(image.At(131, 115), 0xFF102030u + i);
+    }
+    std::fill(shown.begin(), shown.end(), 0x00C0FFEE);
     window->Present(reinterpret_cast<const uint8_t*>(shown.data()), 32 * 4, 32, 16);
     EXPECT_EQ(Acquire(*duplication, image, frame, 300), DXGI_ERROR_WAIT_TIMEOUT);
 

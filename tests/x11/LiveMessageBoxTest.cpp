@@ -17,7 +17,7 @@ TEST_F(LiveMessageBox, ShowsABoxUntilItsButtonIsPressed) {
     int answer = 0;
     testing::internal::CaptureStderr();
     // A text that looks like options must still be shown as text.
-    std::thread box([&] { answer = host_->ShowMessageBox(L"-geometry 1x1 Failed to present", L"Skyrift box", MB_OK); });
+    std::thread box([&] { answer = host_->MessageBoxes().Show(L"-geometry 1x1 Failed to present", L"Skyrift box", MB_OK); });
     // Return presses the default button. (xdotool's own status is no use
     // here: it also fails to send to a focus window Xvfb reports wrongly.)
     RunTool(server_->Display(), {"xdotool", "search", "--sync", "--name", "^Skyrift box$", "key", "--window", "%1",

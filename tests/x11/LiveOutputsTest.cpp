@@ -18,36 +18,36 @@ void ExpectOutput(const platform::HostOutputDesc& output, const wchar_t* name, R
 }
 
 TEST_F(LiveOutputs, MonitorsAreTheOutputsAndEveryChangeMovesTheGeneration) {
-    auto outputs = host_->EnumerateOutputs();
+    auto outputs = host_->Outputs().Enumerate();
     ASSERT_EQ(outputs.size(), 1u);
     ExpectOutput(outputs[0], L"screen", RECT{0, 0, 2560, 800});
 
-    const uint64_t before = host_->LayoutGeneration();
-    EXPECT_EQ(host_->LayoutGeneration(), before) << "no change, no new generation";
+    const uint64_t before = host_->Outputs().LayoutGeneration();
+    EXPECT_EQ(host_->Outputs().LayoutGeneration(), before) << "no change, no new generation";
     SplitIntoTwoMonitors();
-    EXPECT_GT(host_->LayoutGeneration(), before);
-    outputs = host_->EnumerateOutputs();
+    EXPECT_GT(host_->Outputs().LayoutGeneration(), before);
+    outputs = host_->Outputs().Enumerate();
     ASSERT_EQ(outputs.size(), 2u);
     ExpectOutput(outputs[0], L"left", RECT{0, 0, 1280, 800});
     ExpectOutput(outputs[1], L"right", RECT{1280, 0, 2560, 800});
 
-    const uint64_t split = host_->LayoutGeneration();
+    const uint64_t split = host_->Outputs().LayoutGeneration();
     Xrandr({"--delmonitor", "right"});
     Xrandr({"--setmonitor", "right", "640/169x400/106+1920+400", "none"});
-    EXPECT_GT(host_->LayoutGeneration(), split);
-    outputs = host_->EnumerateOutputs();
+    EXPECT_GT(host_->Outputs().LayoutGeneration(), split);
+    outputs = host_->Outputs().Enumerate();
     ASSERT_EQ(outputs.size(), 2u);
     ExpectOutput(outputs[1], L"right", RECT{1920, 400, 2560, 800});
 }
 
 TEST_F(LiveOutputs, OpeningUnderAnOldLayoutIsRefused) {
-    const uint64_t old = host_->LayoutGeneration();
+    const uint64_t old = host_->Outputs().LayoutGeneration();
     SplitIntoTwoMonitors();
     std::unique_ptr<platform::IHostDuplication> duplication;
-    EXPECT_EQ(host_->OpenDuplication(0, old, duplication), E_ACCESSDENIED);
+    EXPECT_EQ(host_->Outputs().OpenDuplication(0, old, duplication), E_ACCESSDENIED);
     EXPECT_FALSE(duplication);
-    EXPECT_EQ(host_->OpenDuplication(2, host_->LayoutGeneration(), duplication), E_INVALIDARG);
-    EXPECT_EQ(host_->OpenDuplication(1, host_->LayoutGeneration(), duplication), S_OK);
+    EXPECT_EQ(host_->Outputs().OpenDuplication(2, host_->Outputs().LayoutGeneration(), duplication), E_INVALIDARG);
+    EXPECT_EQ(host_->Outputs().OpenDuplication(1, host_->Outputs().LayoutGeneration(), duplication), S_OK);
     EXPECT_TRUE(duplication);
 }
 
@@ -64,7 +64,7 @@ TEST_F(LiveOutputs, ClockCountsRealTimeAtTenMegahertz) {
     EXPECT_GE(after - before, 200'000) << "Sleep(20) lasts at least 20 ms";
     EXPECT_EQ(clock.WaitDuration(250), std::chrono::milliseconds(250));
     EXPECT_STREQ(host_->Name(), "x11");
-    EXPECT_TRUE(host_->CanOpenInputDesktop());
+    EXPECT_TRUE(host_->Outputs().CanOpenInputDesktop());
     HRESULT code = S_OK;
     EXPECT_FALSE(host_->Faults().ShouldFail("CreateEventW", code));
 }

@@ -35,7 +35,7 @@ protected:
         params.y = 20;
         params.clientWidth = 64;
         params.clientHeight = 48;
-        auto created = host_->CreateTopLevelWindow(params);
+        auto created = host_->Windows().CreateTopLevel(params);
         ASSERT_TRUE(created);
         window_.reset(static_cast<X11Window*>(created.release()));
         window_->SetSink(&sink_);
@@ -226,7 +226,7 @@ TEST_F(LiveWindow, WrapsAToolkitWindowWithoutOwningIt) {
     Flush();
     free(xcb_get_input_focus_reply(painter_, xcb_get_input_focus(painter_), nullptr));
     {
-        auto wrapped = host_->WrapNativeWindow(foreign);
+        auto wrapped = host_->Windows().WrapNative(foreign);
         ASSERT_TRUE(wrapped);
         uint32_t width = 0;
         uint32_t height = 0;
@@ -248,7 +248,7 @@ TEST_F(LiveWindow, WrapsAToolkitWindowWithoutOwningIt) {
     auto* geometry = xcb_get_geometry_reply(painter_, xcb_get_geometry(painter_, foreign), nullptr);
     EXPECT_NE(geometry, nullptr);
     std::free(geometry);
-    EXPECT_FALSE(host_->WrapNativeWindow(0));
+    EXPECT_FALSE(host_->Windows().WrapNative(0));
 }
 
 class LiveWindowWithoutShm : public LiveWindow {

@@ -42,13 +42,73 @@ std::string Hex(uint32_t word) {
     return text;
 }
 
+bool SourceFits(const PixelImage& desktop, const Area& source) {
+    return source.Width() > 0 && source.Height() > 0 && source.left >= 0 && source.top >= 0 &&
+           uint32_t(source.right) <= desktop.width && uint32_t(source.bottom) <= desktop.height;
+}
+
+bool Ignored(const std::vector<Area>& ignored, const Span& columns, const Span& rows) {
+    return std::any_of(ignored.begin(), ignored.end(), [&](const Area& area) { return Touches(columns, rows, area); });
+}
+
+// Where shown pixel `index` of `count` samples the source, as two taps and
+// the weight of the second.
+struct Taps {
+    int32_t first = 0;
+    int32_t second = 0;
+    double weight = 0;
+};
+
+Taps LinearTaps(uint32_t index, uint32_t count, int32_t start, int32_t length) {
+    const double position = (index + 0.5) * double(length) / count - 0.5;
+    const double floor = std::floor(position);
+    const auto clamp = [&](double at) { return start + std::clamp(int32_t(at), 0, length - 1); };
+    return Taps{clamp(floor), clamp(floor + 1), position - floor};
+}
+
 }  // namespace
+
+double StretchedPsnr(const PixelImage& desktop, const Area& source, const PixelImage& shown,
+                     const std::vector<Area>& ignored) {
+    if (!SourceFits(desktop, source) || shown.width == 0 || shown.height == 0) return 0;
+    std::vector<Taps> columnTaps(shown.width);
+    std::vector<Span> columns(shown.width);
+    for (uint32_t x = 0; x < shown.width; ++x) {
+        columnTaps[x] = LinearTaps(x, shown.width, source.left, source.Width());
+        columns[x] = Neighbourhood(x, shown.width, source.left, source.Width());
+    }
+    double squares = 0;
+    uint64_t samples = 0;
+    for (uint32_t y = 0; y < shown.height; ++y) {
+        const Taps rowTaps = LinearTaps(y, shown.height, source.top, source.Height());
+        const Span rows = Neighbourhood(y, shown.height, source.top, source.Height());
+        for (uint32_t x = 0; x < shown.width; ++x) {
+            if (Ignored(ignored, columns[x], rows)) continue;
+            const Taps& c = columnTaps[x];
+            const uint32_t corners[4] = {desktop.At(c.first, rowTaps.first), desktop.At(c.second, rowTaps.first),
+                                         desktop.At(c.first, rowTaps.second), desktop.At(c.second, rowTaps.second)};
+            const uint32_t word = shown.At(x, y);
+            for (int shift = 0; shift < 24; shift += 8) {
+                const double top = Channel(corners[0], shift) * (1 - c.weight) + Channel(corners[1], shift) * c.weight;
+                const double bottom =
+                    Channel(corners[2], shift) * (1 - c.weight) + Channel(corners[3], shift) * c.weight;
+                const double expected = top * (1 - rowTaps.weight) + bottom * rowTaps.weight;
+                const double difference = Channel(word, shift) - expected;
+                squares += difference * difference;
+                ++samples;
+            }
+        }
+    }
+    if (samples == 0) return 0;
+    const double meanSquare = squares / double(samples);
+    if (meanSquare == 0) return INFINITY;
+    return 10 * std::log10(255.0 * 255.0 / meanSquare);
+}
 
 StretchMatch MatchStretched(const PixelImage& desktop, const Area& source, const PixelImage& shown,
                             const std::vector<Area>& ignored, bool stopAtFirst) {
     StretchMatch result;
-    if (source.Width() <= 0 || source.Height() <= 0 || source.left < 0 || source.top < 0 ||
-        uint32_t(source.right) > desktop.width || uint32_t(source.bottom) > desktop.height) {
+    if (!SourceFits(desktop, source)) {
         result.firstMismatch = "source area outside the desktop";
         return result;
     }
@@ -58,10 +118,7 @@ StretchMatch MatchStretched(const PixelImage& desktop, const Area& source, const
         const Span rows = Neighbourhood(y, shown.height, source.top, source.Height());
         for (uint32_t x = 0; x < shown.width; ++x) {
             const Span& span = columns[x];
-            if (std::any_of(ignored.begin(), ignored.end(),
-                            [&](const Area& area) { return Touches(span, rows, area); })) {
-                continue;
-            }
+            if (Ignored(ignored, span, rows)) continue;
             int low[3] = {255, 255, 255};
             int high[3] = {0, 0, 0};
             for (int32_t v = rows.first; v <= rows.last; ++v) {

@@ -41,4 +41,11 @@ struct StretchMatch {
 StretchMatch MatchStretched(const PixelImage& desktop, const Area& source, const PixelImage& shown,
                             const std::vector<Area>& ignored, bool stopAtFirst);
 
+// The peak signal-to-noise ratio in dB of `shown` against `source` of
+// `desktop` stretched to its size with a linear filter sampling at pixel
+// centres, as the viewer does; the same shown pixels as above are skipped.
+// Infinite when they agree; 0 when the areas do not fit.
+double StretchedPsnr(const PixelImage& desktop, const Area& source, const PixelImage& shown,
+                     const std::vector<Area>& ignored);
+
 }  // namespace x11e2e

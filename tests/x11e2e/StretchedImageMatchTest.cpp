@@ -2,6 +2,8 @@
 // reject what a wrong mirror would show.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "StretchedImageMatch.h"
 
 namespace x11e2e {
@@ -83,6 +85,34 @@ TEST(StretchedImageMatch, SourceOutsideTheDesktopNeverMatches) {
     const PixelImage shown = Halved(desktop, Area{0, 0, 64, 32}, [](uint32_t, uint32_t, uint32_t w) { return w; });
     EXPECT_FALSE(MatchStretched(desktop, Area{0, 0, 65, 32}, shown, {}, false).Matches());
     EXPECT_FALSE(MatchStretched(desktop, Area{0, 0, 0, 32}, shown, {}, false).Matches());
+}
+
+TEST(StretchedPsnr, RatesALinearStretchHighAndAWrongPictureLow) {
+    const PixelImage desktop = Desktop();
+    const Area whole{0, 0, 64, 32};
+    const auto same = [](uint32_t, uint32_t, uint32_t w) { return w; };
+    const auto wrongPixel = [](uint32_t x, uint32_t y, uint32_t w) { return x == 20 && y == 3 ? 0xFFFFFFu : w; };
+    struct Case {
+        const char* name;
+        PixelImage shown;
+        std::vector<Area> ignored;
+        double low;
+        double high;
+    };
+    const Case cases[] = {
+        // Halving samples exactly between two pixels: the mean, up to rounding.
+        {"the stretch", Halved(desktop, whole, same), {}, 50, INFINITY},
+        {"off by two", Halved(desktop, whole, [](uint32_t, uint32_t, uint32_t w) { return w + 0x020202u; }), {}, 41, 43},
+        {"one wrong pixel", Halved(desktop, whole, wrongPixel), {}, 20, 35},
+        {"wrong pixel ignored", Halved(desktop, whole, wrongPixel), {Area{38, 4, 44, 10}}, 50, INFINITY},
+        {"the other half shown", Halved(desktop, Area{32, 0, 64, 32}, same), {}, 0, 20},
+    };
+    for (const Case& c : cases) {
+        const double psnr = StretchedPsnr(desktop, whole, c.shown, c.ignored);
+        EXPECT_GE(psnr, c.low) << c.name;
+        EXPECT_LE(psnr, c.high) << c.name;
+    }
+    EXPECT_EQ(StretchedPsnr(desktop, Area{0, 0, 65, 32}, Halved(desktop, whole, same), {}), 0);
 }
 
 }  // namespace

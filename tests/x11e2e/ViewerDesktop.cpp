@@ -230,14 +230,17 @@ Area ViewerDesktop::InViewer(const Area& desktopArea, const Area& source) {
                 map(desktopArea.bottom, source.top, source.Height(), window.Height())};
 }
 
-::testing::AssertionResult ViewerDesktop::ShowsStretched(const Area& source) {
-    std::vector<Area> ignored = {ViewerWindowArea()};
+std::vector<Area> ViewerDesktop::AroundPointer() {
     ReplyPtr<xcb_query_pointer_reply_t> pointer(
         xcb_query_pointer_reply(x_, xcb_query_pointer(x_, screen_->root), nullptr));
-    if (pointer) {
-        ignored.push_back(Area{pointer->root_x - 2 * kPointerSize, pointer->root_y - 2 * kPointerSize,
-                               pointer->root_x + 2 * kPointerSize, pointer->root_y + 2 * kPointerSize});
-    }
+    if (!pointer) return {};
+    return {Area{pointer->root_x - 2 * kPointerSize, pointer->root_y - 2 * kPointerSize,
+                 pointer->root_x + 2 * kPointerSize, pointer->root_y + 2 * kPointerSize}};
+}
+
+::testing::AssertionResult ViewerDesktop::ShowsStretched(const Area& source) {
+    std::vector<Area> ignored = AroundPointer();
+    ignored.push_back(ViewerWindowArea());
     const auto deadline = std::chrono::steady_clock::now() + kDeadline;
     StretchMatch match;
     do {
@@ -252,6 +255,37 @@ Area ViewerDesktop::InViewer(const Area& desktopArea, const Area& source) {
     return ::testing::AssertionFailure() << match.mismatched << " of " << match.compared
                                          << " compared pixels differ; first: " << match.firstMismatch << "; "
                                          << Diagnostics();
+}
+
+::testing::AssertionResult ViewerDesktop::ShowsStretchedWithItself(const Area& source, double decibels) {
+    // The X server draws the pointer over the screen, not into it: the
+    // viewer's own drawing of it has nothing to compare with.
+    const std::vector<Area> ignored = AroundPointer();
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    double psnr = 0;
+    do {
+        psnr = StretchedPsnr(ReadDesktop(), source, ReadViewer(), ignored);
+        if (psnr >= decibels) return ::testing::AssertionSuccess();
+        Pause();
+    } while (std::chrono::steady_clock::now() < deadline);
+    return ::testing::AssertionFailure() << "PSNR " << psnr << " dB, wanted " << decibels << "; " << Diagnostics();
+}
+
+::testing::AssertionResult ViewerDesktop::GoesStill(std::chrono::milliseconds quiet) {
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    PixelImage last = ReadViewer();
+    auto since = std::chrono::steady_clock::now();
+    do {
+        Pause();
+        PixelImage now = ReadViewer();
+        if (now.width != last.width || now.height != last.height || now.pixels != last.pixels) {
+            last = std::move(now);
+            since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - since >= quiet) {
+            return ::testing::AssertionSuccess();
+        }
+    } while (std::chrono::steady_clock::now() < deadline);
+    return ::testing::AssertionFailure() << "the viewer's picture kept changing; " << Diagnostics();
 }
 
 std::string ViewerDesktop::Diagnostics() {

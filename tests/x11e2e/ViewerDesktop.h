@@ -68,6 +68,13 @@ protected:
     // over its window. The viewer's own window (which it mirrors too) and the
     // pointer's surroundings are left out.
     ::testing::AssertionResult ShowsStretched(const Area& source);
+    // Waits until the viewer's window, compared with `source` of the desktop
+    // as it is now stretched to the window's size, reaches `decibels` PSNR.
+    // Unlike ShowsStretched this includes the viewer's picture of itself;
+    // only the pointer's surroundings are left out.
+    ::testing::AssertionResult ShowsStretchedWithItself(const Area& source, double decibels);
+    // Waits until the viewer's image stays the same for `quiet`.
+    ::testing::AssertionResult GoesStill(std::chrono::milliseconds quiet);
     // Waits until `check` holds for the viewer's image.
     template <typename Check>
     bool ViewerShows(Check check) {
@@ -91,6 +98,7 @@ protected:
 
 private:
     static void Pause();
+    std::vector<Area> AroundPointer();
     void Sync();
     xcb_atom_t Atom(const char* name);
     std::vector<std::pair<xcb_window_t, std::string>> TopLevelWindows();

@@ -28,8 +28,8 @@ void SimulatedDesktop::Install(const std::shared_ptr<SimulatedHost>& host) {
         state_->host = host;
     }
     host_ = host;
-    host->SetOutputs(Outputs());
-    host->SetDuplicationProvider(
+    host->Outputs().Set(Outputs());
+    host->Outputs().SetDuplicationProvider(
         [state = state_](uint32_t outputIndex, uint64_t layoutGeneration,
                          std::unique_ptr<IHostDuplication>& duplication) {
             return OpenSimulatedDuplication(state, outputIndex, layoutGeneration, duplication);
@@ -113,7 +113,7 @@ bool SimulatedDesktop::ChangeLayout(const std::function<bool(std::vector<HostOut
         state_->LoseAllFeeds();
     }
     // Published after the desktop's lock is dropped: the host takes its own.
-    if (const std::shared_ptr<SimulatedHost> host = host_.lock()) host->SetOutputs(descs);
+    if (const std::shared_ptr<SimulatedHost> host = host_.lock()) host->Outputs().Set(descs);
     return true;
 }
 

@@ -52,7 +52,7 @@ std::chrono::nanoseconds SimulatedDesktopState::WaitDuration(uint32_t millisecon
 
 uint64_t SimulatedDesktopState::HostGeneration() {
     const std::shared_ptr<IHost> owner = host.lock();
-    return owner ? owner->LayoutGeneration() : 0;
+    return owner ? owner->Outputs().LayoutGeneration() : 0;
 }
 
 SimulatedOutput* SimulatedDesktopState::FindOutput(uint64_t id) {

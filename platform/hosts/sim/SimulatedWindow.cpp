@@ -17,6 +17,9 @@ public:
     void SetClientSize(uint32_t width, uint32_t height) override { window_->SetClientSize(width, height); }
     bool IsVisible() override { return window_->IsVisible(); }
     void Pump() override { window_->Pump(); }
+    void FollowToolkit(uint32_t width, uint32_t height, bool shown) override {
+        window_->FollowToolkit(width, height, shown);
+    }
     void Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height) override {
         window_->Present(pixels, pitch, width, height);
     }
@@ -59,6 +62,17 @@ void SimulatedWindow::GetClientSize(uint32_t& width, uint32_t& height) {
 void SimulatedWindow::SetClientSize(uint32_t width, uint32_t height) { Resize(width, height); }
 
 bool SimulatedWindow::IsVisible() { return VisibleNow(); }
+
+void SimulatedWindow::FollowToolkit(uint32_t width, uint32_t height, bool shown) {
+    uint32_t currentWidth = 0;
+    uint32_t currentHeight = 0;
+    GetClientSize(currentWidth, currentHeight);
+    if (currentWidth != width || currentHeight != height) Resize(width, height);
+    Show(shown);
+    // Delivered now rather than on the next pump, so that the size and
+    // visibility are current before the toolkit's own messages that follow.
+    Pump();
+}
 
 bool SimulatedWindow::VisibleNow() const { return shown_ && !minimized_ && !covered_ && !destroyed_; }
 

@@ -39,6 +39,8 @@ public:
     void SetClientSize(uint32_t width, uint32_t height) override;
     bool IsVisible() override;
     void Pump() override;
+    // The toolkit's size and visibility become the window's, told to the sink at once.
+    void FollowToolkit(uint32_t width, uint32_t height, bool shown) override;
     void Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height) override;
     void WaitForVerticalBlank() override;
 

@@ -1,6 +1,7 @@
 #include "X11Connection.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "X11Reply.h"
 
@@ -8,7 +9,14 @@ namespace platform::x11 {
 
 std::unique_ptr<X11Connection> X11Connection::Open(const std::string& displayName) {
     int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
+    xcb_connection_t* connection = nullptr;
+    {
+        // Capture threads connect at the same time, and finding the
+        // authority file goes through a buffer libXau shares between callers.
+        static std::mutex connecting;
+        std::lock_guard lock(connecting);
+        connection = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
+    }
     if (connection == nullptr) return nullptr;
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);

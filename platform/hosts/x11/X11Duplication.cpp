@@ -3,12 +3,12 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <limits>
 
 #include <xcb/damage.h>
 #include <xcb/xinput.h>
 
 #include "X11CursorShape.h"
+#include "X11DirtyRects.h"
 #include "X11Error.h"
 #include "X11LayoutWatch.h"
 #include "X11Reply.h"
@@ -17,9 +17,6 @@ namespace platform::x11 {
 
 namespace {
 
-// A region with more pieces than this is read as its bounding box: one big
-// read beats hundreds of small ones.
-constexpr int kMaxDirtyRects = 128;
 constexpr uint8_t kBadAccess = 10;
 
 uint8_t EventType(const xcb_generic_event_t& event) { return event.response_type & 0x7F; }
@@ -52,6 +49,7 @@ X11Duplication::X11Duplication(std::unique_ptr<X11Connection> connection, const 
       layoutGeneration_(std::move(layoutGeneration)),
       openedGeneration_(openedGeneration),
       ownWindows_(std::move(ownWindows)),
+      ownRepaints_(output.right - output.left, output.bottom - output.top),
       clock_(clock),
       reader_(*connection_, output),
       pointerReport_(output) {}
@@ -178,7 +176,14 @@ void X11Duplication::ReleaseFrame() { frameHeld_ = false; }
 void X11Duplication::TakeDamage(const xcb_xfixes_fetch_region_reply_t& region, HostFrame& frame) {
     const xcb_rectangle_t* rects = xcb_xfixes_fetch_region_rectangles(&region);
     const int count = xcb_xfixes_fetch_region_rectangles_length(&region);
+    bool elsewhere = false;
     for (int i = 0; i < count; ++i) {
+        // Our windows show the whole desktop: a change outside them on any
+        // output changes their picture.
+        const RECT inOutput{LONG{rects[i].x} - output_.left, LONG{rects[i].y} - output_.top,
+                            LONG{rects[i].x} + rects[i].width - output_.left,
+                            LONG{rects[i].y} + rects[i].height - output_.top};
+        if (!X11OwnRepaints::InsideOwn(inOutput, ownRects_)) elsewhere = true;
         RECT clipped{std::max<LONG>(rects[i].x, output_.left), std::max<LONG>(rects[i].y, output_.top),
                      std::min<LONG>(LONG{rects[i].x} + rects[i].width, output_.right),
                      std::min<LONG>(LONG{rects[i].y} + rects[i].height, output_.bottom)};
@@ -186,24 +191,7 @@ void X11Duplication::TakeDamage(const xcb_xfixes_fetch_region_reply_t& region, H
         frame.dirty.push_back(RECT{clipped.left - output_.left, clipped.top - output_.top,
                                    clipped.right - output_.left, clipped.bottom - output_.top});
     }
-}
-
-void X11Duplication::Bound(std::vector<RECT>& rects) const {
-    RECT bounds{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::min(),
-                std::numeric_limits<LONG>::min()};
-    uint64_t area = 0;
-    for (const RECT& r : rects) {
-        area += uint64_t(r.right - r.left) * uint64_t(r.bottom - r.top);
-        bounds = RECT{std::min(bounds.left, r.left), std::min(bounds.top, r.top), std::max(bounds.right, r.right),
-                      std::max(bounds.bottom, r.bottom)};
-    }
-    const uint64_t outputArea = uint64_t(output_.right - output_.left) * uint64_t(output_.bottom - output_.top);
-    // Overlapping pieces (held-back ones and new ones) could add up to more
-    // pixels than the output has.
-    if (rects.size() > size_t{kMaxDirtyRects} || area > outputArea) {
-        rects.clear();
-        rects.push_back(bounds);
-    }
+    if (elsewhere) ownRepaints_.DesktopChanged();
 }
 
 void X11Duplication::AskForOwnWindows() {
@@ -247,38 +235,11 @@ void X11Duplication::AddOwnWindowAreas(HostFrame& frame) {
     }
 }
 
-void X11Duplication::HoldBackOwnRepaints(HostFrame& frame) {
-    // One of our windows that appeared, moved or changed size is a change of
-    // the desktop itself: its repaint at the new place or size must reach the
-    // mirror, or a resized viewer keeps showing its old picture until
-    // something else changes.
-    const bool ownWindowsChanged =
-        !std::equal(ownRects_.begin(), ownRects_.end(), previousOwnRects_.begin(), previousOwnRects_.end(),
-                    [](const RECT& a, const RECT& b) {
-                        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-                    });
-    previousOwnRects_ = ownRects_;
-    // Two of its repaints pass: the window's thread may present once more at
-    // the old size before it has seen the new one.
-    if (ownWindowsChanged) ownRepaintsToPass_ = 2;
-    const bool elsewhere = std::any_of(frame.dirty.begin(), frame.dirty.end(), [&](const RECT& r) {
-        return std::none_of(ownRects_.begin(), ownRects_.end(), [&](const RECT& own) {
-            return r.left >= own.left && r.top >= own.top && r.right <= own.right && r.bottom <= own.bottom;
-        });
-    });
-    bool pass = elsewhere;
-    if (!pass && ownRepaintsToPass_ > 0) {
-        --ownRepaintsToPass_;
-        pass = true;
-    }
-    if (pass) {
-        frame.dirty.insert(frame.dirty.end(), heldBack_.begin(), heldBack_.end());
-        heldBack_.clear();
-    } else {
-        heldBack_.insert(heldBack_.end(), frame.dirty.begin(), frame.dirty.end());
-        Bound(heldBack_);
-        frame.dirty.clear();
-    }
+void X11Duplication::TakePointer(int32_t x, int32_t y, uint64_t shapeSerial) {
+    if (x != pointerX_ || y != pointerY_ || shapeSerial != shapeSerial_) ownRepaints_.DesktopChanged();
+    pointerX_ = x;
+    pointerY_ = y;
+    shapeSerial_ = shapeSerial;
 }
 
 bool X11Duplication::BuildFrame(const HostFrameTarget& target, HostFrame& frame) {
@@ -307,18 +268,17 @@ bool X11Duplication::BuildFrame(const HostFrameTarget& target, HostFrame& frame)
 
     if (whole) {
         frame.dirty.push_back(RECT{0, 0, output_.right - output_.left, output_.bottom - output_.top});
-        heldBack_.clear();
         // Our windows as this frame shows them; later frames compare with it.
         ReadOwnWindows();
-        previousOwnRects_ = ownRects_;
+        ownRepaints_.Restart(ownRects_);
     } else if (fetchDamage) {
         auto region = TakeReply(xcb_xfixes_fetch_region_reply, c, regionCookie);
         ReadOwnWindows();
         if (!region) return false;
         TakeDamage(*region, frame);
         if (ownReshaped) AddOwnWindowAreas(frame);
-        if (!frame.dirty.empty()) HoldBackOwnRepaints(frame);
-        Bound(frame.dirty);
+        if (!frame.dirty.empty()) ownRepaints_.Filter(ownRects_, frame.dirty);
+        BoundDirtyRects(frame.dirty, output_.right - output_.left, output_.bottom - output_.top);
     }
     if (readCursor) {
         XcbPtr<xcb_generic_error_t> error;
@@ -326,7 +286,7 @@ bool X11Duplication::BuildFrame(const HostFrameTarget& target, HostFrame& frame)
             ConvertCursorImage(xcb_xfixes_get_cursor_image_cursor_image(image.get()), image->width, image->height,
                                image->xhot, image->yhot, shape_);
             shapeKnown_ = true;
-            shapeSerial_ = image->cursor_serial;
+            TakePointer(pointerX_, pointerY_, image->cursor_serial);
         } else if (error && error->error_code != kBadAccess) {
             // BadAccess only says the cursor's owner has gone; the last
             // shape stays. Anything else is worth a word.
@@ -334,8 +294,7 @@ bool X11Duplication::BuildFrame(const HostFrameTarget& target, HostFrame& frame)
         }
     }
     if (auto pointer = TakeReply(xcb_query_pointer_reply, c, pointerCookie)) {
-        pointerX_ = pointer->root_x;
-        pointerY_ = pointer->root_y;
+        TakePointer(pointer->root_x, pointer->root_y, shapeSerial_);
     } else if (connection_->Broken()) {
         return false;
     }

@@ -15,6 +15,7 @@
 
 #include "X11Connection.h"
 #include "X11ImageReader.h"
+#include "X11OwnRepaints.h"
 #include "X11OwnWindows.h"
 #include "X11PointerReport.h"
 #include "host/Host.h"
@@ -49,11 +50,9 @@ private:
     void TakeDamage(const xcb_xfixes_fetch_region_reply_t& region, HostFrame& frame);
     void AskForOwnWindows();
     void ReadOwnWindows();
-    // Damage only inside our own windows waits for a change elsewhere.
     void AddOwnWindowAreas(HostFrame& frame);
-    void HoldBackOwnRepaints(HostFrame& frame);
-    // Keeps the rectangles few and their pixels within the output's size.
-    void Bound(std::vector<RECT>& rects) const;
+    // The pointer our windows show moved or changed its shape.
+    void TakePointer(int32_t x, int32_t y, uint64_t shapeSerial);
     void WaitForEvents(std::chrono::steady_clock::time_point deadline);
     int64_t Now();
 
@@ -67,8 +66,7 @@ private:
     std::vector<xcb_translate_coordinates_cookie_t> ownPlaces_;
     std::vector<xcb_get_geometry_cookie_t> ownSizes_;
     std::vector<RECT> ownRects_;  // output coordinates
-    std::vector<RECT> previousOwnRects_;  // as the frame before saw them
-    std::vector<RECT> heldBack_;  // output coordinates
+    X11OwnRepaints ownRepaints_;
     IHostClock& clock_;
     X11ImageReader reader_;
     X11PointerReport pointerReport_;
@@ -79,7 +77,6 @@ private:
     bool firstFrame_ = true;
     bool damagePending_ = false;
     bool ownWindowsReshaped_ = false;
-    uint32_t ownRepaintsToPass_ = 0;
     bool cursorChanged_ = true;
     bool pointerMoved_ = true;
     bool frameHeld_ = false;

@@ -44,7 +44,7 @@ uint64_t X11Host::LayoutGeneration() {
     return generation_->load();
 }
 
-std::vector<HostOutputDesc> X11Host::EnumerateOutputs() {
+std::vector<HostOutputDesc> X11Host::Enumerate() {
     std::lock_guard lock(mutex_);
     CatchUpLocked();
     return ReadOutputs(*connection_);
@@ -85,15 +85,15 @@ bool X11Host::CanOpenInputDesktop() {
     return connection_->Sync();
 }
 
-int X11Host::ShowMessageBox(const std::wstring& text, const std::wstring& caption, uint32_t type) {
+int X11Host::Show(const std::wstring& text, const std::wstring& caption, uint32_t type) {
     return x11::ShowMessageBox(displayName_, text, caption, type);
 }
 
-std::unique_ptr<IHostWindow> X11Host::CreateTopLevelWindow(const HostWindowParams& params) {
+std::unique_ptr<IHostWindow> X11Host::CreateTopLevel(const HostWindowParams& params) {
     return X11Window::Create(displayName_, params, WindowRefresh(), ownWindows_);
 }
 
-std::unique_ptr<IHostWindow> X11Host::WrapNativeWindow(uintptr_t nativeHandle) {
+std::unique_ptr<IHostWindow> X11Host::WrapNative(uintptr_t nativeHandle) {
     if (nativeHandle == 0 || nativeHandle > UINT32_MAX) return nullptr;
     return X11Window::Wrap(displayName_, static_cast<xcb_window_t>(nativeHandle), WindowRefresh(), ownWindows_);
 }

@@ -17,7 +17,9 @@
 
 namespace platform::x11 {
 
-class X11Host final : public IHost {
+// One object serves every part of the seam: they share the display and the
+// layout generation.
+class X11Host final : public IHost, IHostMessageBoxes, IHostWindows, IHostOutputs {
 public:
     // Null when the display cannot be opened. An empty name means $DISPLAY,
     // and no $DISPLAY means no display.
@@ -26,18 +28,22 @@ public:
     const char* Name() const override { return "x11"; }
     IHostClock& Clock() override { return clock_; }
     FaultPlan& Faults() override { return faults_; }
-    int ShowMessageBox(const std::wstring& text, const std::wstring& caption, uint32_t type) override;
-    std::unique_ptr<IHostWindow> CreateTopLevelWindow(const HostWindowParams& params) override;
-    std::unique_ptr<IHostWindow> WrapNativeWindow(uintptr_t nativeHandle) override;
-    std::vector<HostOutputDesc> EnumerateOutputs() override;
+    IHostMessageBoxes& MessageBoxes() override { return *this; }
+    IHostWindows& Windows() override { return *this; }
+    IHostOutputs& Outputs() override { return *this; }
+
+    const std::string& DisplayName() const { return displayName_; }
+
+private:
+    int Show(const std::wstring& text, const std::wstring& caption, uint32_t type) override;
+    std::unique_ptr<IHostWindow> CreateTopLevel(const HostWindowParams& params) override;
+    std::unique_ptr<IHostWindow> WrapNative(uintptr_t nativeHandle) override;
+    std::vector<HostOutputDesc> Enumerate() override;
     uint64_t LayoutGeneration() override;
     HRESULT OpenDuplication(uint32_t outputIndex, uint64_t layoutGeneration,
                             std::unique_ptr<IHostDuplication>& duplication) override;
     bool CanOpenInputDesktop() override;
 
-    const std::string& DisplayName() const { return displayName_; }
-
-private:
     X11Host(std::string displayName, std::unique_ptr<X11Connection> connection);
     // Takes in every layout notice the server sent until now. Caller holds mutex_.
     void CatchUpLocked();

@@ -1,6 +1,5 @@
-// The host as the form viewer installs it: everything goes to the host
-// underneath, except message boxes, which become the toolkit's own boxes on
-// the main thread. A worker that raises one (ClassifyFailure in the loop
+// The message boxes of the form viewer: the toolkit's own boxes on the main
+// thread. A worker that raises one (ClassifyFailure in the loop
 // thread or a capture thread) waits until the main thread has shown it.
 //
 // The main thread serves such requests from its event loop, and also while
@@ -19,16 +18,20 @@
 
 #include <QObject>
 
-#include "host/Host.h"
+#include "host/HostMessageBoxes.h"
 
-class TMainThreadMessageBoxHost final : public platform::IHost {
+class TMainThreadMessageBoxes final : public platform::IHostMessageBoxes {
 public:
     // Shows one box on the main thread and returns the button pressed.
     using TPresenter = std::function<int(const std::wstring& Text, const std::wstring& Caption, uint32_t Type)>;
 
     // Made on the main thread; `Context` lives on it (the application object).
-    TMainThreadMessageBoxHost(platform::IHost& Inner, QObject* Context, TPresenter Presenter);
-    ~TMainThreadMessageBoxHost() override;
+    TMainThreadMessageBoxes(platform::IHostMessageBoxes& Inner, QObject* Context, TPresenter Presenter);
+    ~TMainThreadMessageBoxes() override;
+
+    // Installs a host that is the current one with these boxes in front of
+    // its own; main thread, before any other thread raises a box.
+    static std::shared_ptr<TMainThreadMessageBoxes> Install(QObject* Context, TPresenter Presenter);
 
     // Shows the boxes that other threads wait for, oldest first; main thread only.
     void ServePending();
@@ -39,23 +42,7 @@ public:
     // The boxes of the toolkit.
     static int ShowToolkitMessageBox(const std::wstring& Text, const std::wstring& Caption, uint32_t Type);
 
-    const char* Name() const override { return Inner.Name(); }
-    platform::IHostClock& Clock() override { return Inner.Clock(); }
-    platform::FaultPlan& Faults() override { return Inner.Faults(); }
-    int ShowMessageBox(const std::wstring& Text, const std::wstring& Caption, uint32_t Type) override;
-    std::unique_ptr<platform::IHostWindow> CreateTopLevelWindow(const platform::HostWindowParams& Params) override {
-        return Inner.CreateTopLevelWindow(Params);
-    }
-    std::unique_ptr<platform::IHostWindow> WrapNativeWindow(uintptr_t NativeHandle) override {
-        return Inner.WrapNativeWindow(NativeHandle);
-    }
-    std::vector<platform::HostOutputDesc> EnumerateOutputs() override { return Inner.EnumerateOutputs(); }
-    uint64_t LayoutGeneration() override { return Inner.LayoutGeneration(); }
-    HRESULT OpenDuplication(uint32_t OutputIndex, uint64_t LayoutGeneration,
-                            std::unique_ptr<platform::IHostDuplication>& Duplication) override {
-        return Inner.OpenDuplication(OutputIndex, LayoutGeneration, Duplication);
-    }
-    bool CanOpenInputDesktop() override { return Inner.CanOpenInputDesktop(); }
+    int Show(const std::wstring& Text, const std::wstring& Caption, uint32_t Type) override;
 
 private:
     struct TRequest {
@@ -67,7 +54,7 @@ private:
         bool SentToInner = false;
     };
 
-    platform::IHost& Inner;
+    platform::IHostMessageBoxes& Inner;
     QObject* const Context;
     const TPresenter Presenter;
     const std::thread::id MainThread;
@@ -79,5 +66,5 @@ private:
     bool Serving = false;
 };
 
-// Serves the pending boxes of the installed message box host, if there is one.
+// Serves the pending boxes of the installed main-thread boxes, if there are any.
 void ServePendingMessageBoxes();

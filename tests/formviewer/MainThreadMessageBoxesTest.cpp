@@ -7,9 +7,9 @@
 
 namespace {
 
-using MessageBoxHostTest = HostFixture;
+using MainThreadMessageBoxesTest = HostFixture;
 
-TEST_F(MessageBoxHostTest, AWorkersBoxIsShownByTheMainThreadAndAnswersTheWorker) {
+TEST_F(MainThreadMessageBoxesTest, AWorkersBoxIsShownByTheMainThreadAndAnswersTheWorker) {
     std::atomic<int> Answer{0};
     std::thread Worker([&] { Answer = MessageBoxW(nullptr, L"from a worker", L"Error", MB_OK | MB_ICONERROR); });
     ProcessEventsUntil([&] { return Answer != 0; }, "the worker's box");
@@ -24,23 +24,23 @@ TEST_F(MessageBoxHostTest, AWorkersBoxIsShownByTheMainThreadAndAnswersTheWorker)
     EXPECT_EQ(Boxes[1].Text, L"from the main thread");
     EXPECT_TRUE(Boxes[1].OnMainThread);
     EXPECT_EQ(Answer.load(), IDOK);
-    EXPECT_TRUE(Host->MessageBoxes().empty());
+    EXPECT_TRUE(Host->MessageBoxes().Shown().empty());
 }
 
-TEST_F(MessageBoxHostTest, OnceRoutingStopsBoxesGoToTheHostUnderneath) {
+TEST_F(MainThreadMessageBoxesTest, OnceRoutingStopsBoxesGoToTheHostUnderneath) {
     std::atomic<int> Answer{0};
     // Whether the worker asks before or after routing stops, nothing waits
     // for a main thread that no longer serves boxes.
     std::thread Worker([&] { Answer = MessageBoxW(nullptr, L"late", L"Error", MB_OK); });
-    BoxHost->StopRouting();
+    Boxes->StopRouting();
     Worker.join();
     EXPECT_EQ(MessageBoxW(nullptr, L"later", L"Error", MB_OK), IDOK);
 
     EXPECT_EQ(Answer.load(), IDOK);
     EXPECT_TRUE(Recorder.Boxes().empty());
-    ASSERT_EQ(Host->MessageBoxes().size(), 2u);
-    EXPECT_EQ(Host->MessageBoxes()[0].text, L"late");
-    EXPECT_EQ(Host->MessageBoxes()[1].text, L"later");
+    ASSERT_EQ(Host->MessageBoxes().Shown().size(), 2u);
+    EXPECT_EQ(Host->MessageBoxes().Shown()[0].text, L"late");
+    EXPECT_EQ(Host->MessageBoxes().Shown()[1].text, L"later");
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // For tests and tools that hold a window handle: the simulated native window
 // behind it (null when the handle is no live window of the simulated host).
-// Header-only, so the simulated host itself does not depend on the Win32 layer.
+// Test support: the simulated host itself knows nothing of the Win32 layer.
 #pragma once
 
 #include <memory>
 
-#include "SimulatedWindow.h"
+#include "hosts/sim/SimulatedWindow.h"
 #include "win32/WindowAccess.h"
 
 namespace platform::sim {

@@ -1,4 +1,4 @@
-#include "MainThreadMessageBoxHost.h"
+#include "MainThreadMessageBoxes.h"
 
 #include <atomic>
 
@@ -8,31 +8,32 @@
 #include <windows.h>
 
 #include "MainThreadCall.h"
+#include "host/HostWithMessageBoxes.h"
 
 namespace {
 
-std::atomic<TMainThreadMessageBoxHost*> InstalledHost{nullptr};
+std::atomic<TMainThreadMessageBoxes*> InstalledBoxes{nullptr};
 
 QString ToQString(const std::wstring& Text) { return QString::fromStdWString(Text); }
 
 }  // namespace
 
-TMainThreadMessageBoxHost::TMainThreadMessageBoxHost(platform::IHost& Inner, QObject* Context, TPresenter Presenter)
+TMainThreadMessageBoxes::TMainThreadMessageBoxes(platform::IHostMessageBoxes& Inner, QObject* Context, TPresenter Presenter)
     : Inner(Inner), Context(Context), Presenter(std::move(Presenter)), MainThread(std::this_thread::get_id()) {
-    InstalledHost = this;
+    InstalledBoxes = this;
 }
 
-TMainThreadMessageBoxHost::~TMainThreadMessageBoxHost() {
+TMainThreadMessageBoxes::~TMainThreadMessageBoxes() {
     StopRouting();
-    TMainThreadMessageBoxHost* Self = this;
-    InstalledHost.compare_exchange_strong(Self, nullptr);
+    TMainThreadMessageBoxes* Self = this;
+    InstalledBoxes.compare_exchange_strong(Self, nullptr);
 }
 
-int TMainThreadMessageBoxHost::ShowMessageBox(const std::wstring& Text, const std::wstring& Caption, uint32_t Type) {
+int TMainThreadMessageBoxes::Show(const std::wstring& Text, const std::wstring& Caption, uint32_t Type) {
     std::unique_lock Lock(Mutex);
     if (!Routing) {
         Lock.unlock();
-        return Inner.ShowMessageBox(Text, Caption, Type);
+        return Inner.Show(Text, Caption, Type);
     }
     if (std::this_thread::get_id() == MainThread) {
         Lock.unlock();
@@ -45,17 +46,24 @@ int TMainThreadMessageBoxHost::ShowMessageBox(const std::wstring& Text, const st
     Pending.push_back(Request);
     Lock.unlock();
 
-    // The host is never destroyed while the program runs (the host slot keeps it).
+    // Never destroyed while the program runs (the installed host keeps it).
     QueueOnMainThread(Context, [this] { ServePending(); });
 
     Lock.lock();
     Changed.wait(Lock, [&] { return Request->Answered || Request->SentToInner; });
     if (Request->Answered) return Request->Result;
     Lock.unlock();
-    return Inner.ShowMessageBox(Text, Caption, Type);
+    return Inner.Show(Text, Caption, Type);
 }
 
-void TMainThreadMessageBoxHost::ServePending() {
+std::shared_ptr<TMainThreadMessageBoxes> TMainThreadMessageBoxes::Install(QObject* Context, TPresenter Presenter) {
+    platform::IHost& Underneath = platform::CurrentHost();
+    auto Boxes = std::make_shared<TMainThreadMessageBoxes>(Underneath.MessageBoxes(), Context, std::move(Presenter));
+    platform::SetCurrentHost(std::make_shared<platform::HostWithMessageBoxes>(Underneath, Boxes));
+    return Boxes;
+}
+
+void TMainThreadMessageBoxes::ServePending() {
     std::unique_lock Lock(Mutex);
     // A box runs a nested event loop, which may call this again: the outer
     // call goes on with the rest, one box at a time.
@@ -74,7 +82,7 @@ void TMainThreadMessageBoxHost::ServePending() {
     Serving = false;
 }
 
-void TMainThreadMessageBoxHost::StopRouting() {
+void TMainThreadMessageBoxes::StopRouting() {
     std::lock_guard Lock(Mutex);
     Routing = false;
     for (const std::shared_ptr<TRequest>& Request : Pending) Request->SentToInner = true;
@@ -82,7 +90,7 @@ void TMainThreadMessageBoxHost::StopRouting() {
     Changed.notify_all();
 }
 
-int TMainThreadMessageBoxHost::ShowToolkitMessageBox(const std::wstring& Text, const std::wstring& Caption,
+int TMainThreadMessageBoxes::ShowToolkitMessageBox(const std::wstring& Text, const std::wstring& Caption,
                                                      uint32_t Type) {
     const QMessageBox::Icon Icon = (Type & MB_ICONERROR) != 0 ? QMessageBox::Critical : QMessageBox::NoIcon;
     QMessageBox Box(Icon, ToQString(Caption), ToQString(Text), QMessageBox::Ok);
@@ -92,5 +100,5 @@ int TMainThreadMessageBoxHost::ShowToolkitMessageBox(const std::wstring& Text, c
 }
 
 void ServePendingMessageBoxes() {
-    if (TMainThreadMessageBoxHost* Host = InstalledHost.load()) Host->ServePending();
+    if (TMainThreadMessageBoxes* Boxes = InstalledBoxes.load()) Boxes->ServePending();
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "SimulatedDesktopShapes.h"
+#include "hosts/sim/SimulatedDesktopShapes.h"
 
 namespace platform::sim {
 

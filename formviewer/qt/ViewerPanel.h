@@ -33,9 +33,9 @@ protected:
     void keyReleaseEvent(QKeyEvent* Event) override;
 
 private:
-    // An in-memory native window (simulated host) only knows the size it is
-    // told; a real one follows the toolkit's window by itself.
-    void KeepInMemoryWindowInStep(bool Shown);
+    // Tells the host window the panel's size and visibility (a host without
+    // a window system learns them only this way).
+    void FollowPanel(bool Shown);
     void Send(UINT Msg, WPARAM WParam, LPARAM LParam);
 
     HWND Window = nullptr;

@@ -1,35 +1,25 @@
 #include "MainUnitControls.h"
 
-#include <algorithm>
-
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFont>
+#include <QMetaObject>
 #include <QScrollBar>
 #include <QTextCursor>
 
+#include "MainThreadCall.h"
+#include "MainThreadMessageBoxes.h"
+#include "PlatformMessagePump.h"
+
 namespace {
 
-// Design positions: left, top, width, height.
-constexpr QRect StartRect(664, 266, 161, 48);
-constexpr QRect MemoRect(536, 27, 289, 182);
-constexpr QRect ViewerRect(16, 27, 500, 284);
-constexpr QRect StopRect(556, 277, 75, 25);
-constexpr QRect DupAllOutputsRect(556, 237, 137, 17);
-constexpr QRect OutputRect(768, 238, 57, 22);
-constexpr QPoint ViewerLabelPos(16, 8);
-constexpr QPoint ReportLabelPos(536, 8);
-constexpr QPoint OutputLabelPos(704, 238);
-
-int RightMargin(const QRect& Rect) { return TMainUnitControls::DesignWidth - (Rect.x() + Rect.width()); }
-
-// A control anchored top and right keeps its distance to the right edge.
-void PlaceTopRight(QWidget& Control, const QRect& Design, int FormWidth) {
-    Control.setGeometry(FormWidth - RightMargin(Design) - Design.width(), Design.y(), Design.width(),
-                        Design.height());
+void Place(QWidget& Control, const TControlPlace& Place) {
+    Control.setGeometry(Place.Left, Place.Top, Place.Width, Place.Height);
 }
 
-void PlaceLabelTopRight(QLabel& Label, const QPoint& Design, int FormWidth) {
+void Place(QLabel& Label, const TLabelPlace& Place) {
     Label.adjustSize();
-    Label.move(FormWidth - (TMainUnitControls::DesignWidth - Design.x()), Design.y());
+    Label.move(Place.Left, Place.Top);
 }
 
 }  // namespace
@@ -82,25 +72,32 @@ void TMainUnitControls::AppendMemoLine(const QString& Line) {
     Memo->verticalScrollBar()->setValue(Memo->verticalScrollBar()->maximum());
 }
 
+void TMainUnitControls::QueueOnFormThread(TFormThreadCall Call) { QueueOnMainThread(this, std::move(Call)); }
+
+void TMainUnitControls::ProcessWaitingMessages() {
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    TPlatformMessagePump::DispatchPending();
+}
+
+void TMainUnitControls::ServeWorkersDuringWait() { ServePendingMessageBoxes(); }
+
+void TMainUnitControls::QuitWhenLoopRuns() {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TMainUnitControls::CloseWhenLoopRuns() { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); }
+
 void TMainUnitControls::resizeEvent(QResizeEvent*) { PlaceControls(); }
 
 void TMainUnitControls::PlaceControls() {
-    const int FormWidth = width();
-    const int FormHeight = height();
-    PlaceTopRight(*btStart, StartRect, FormWidth);
-    PlaceTopRight(*Memo, MemoRect, FormWidth);
-    PlaceTopRight(*btStop, StopRect, FormWidth);
-    PlaceTopRight(*chkDupAllOutputs, DupAllOutputsRect, FormWidth);
-    PlaceTopRight(*spnOutput, OutputRect, FormWidth);
-    PlaceLabelTopRight(*lblReport, ReportLabelPos, FormWidth);
-    PlaceLabelTopRight(*lblOutput, OutputLabelPos, FormWidth);
-    lblViewer->adjustSize();
-    lblViewer->move(ViewerLabelPos);
-
-    // Anchored on all four sides: it keeps its distance to every edge.
-    const int RightGap = DesignWidth - (ViewerRect.x() + ViewerRect.width());
-    const int BottomGap = DesignHeight - (ViewerRect.y() + ViewerRect.height());
-    pnViewer->setGeometry(ViewerRect.x(), ViewerRect.y(),
-                          std::max(FormWidth - ViewerRect.x() - RightGap, 0),
-                          std::max(FormHeight - ViewerRect.y() - BottomGap, 0));
+    const TFormLayout Layout = LayOutForm(width(), height());
+    Place(*btStart, Layout.Start);
+    Place(*Memo, Layout.Memo);
+    Place(*pnViewer, Layout.Viewer);
+    Place(*btStop, Layout.Stop);
+    Place(*chkDupAllOutputs, Layout.DupAllOutputs);
+    Place(*spnOutput, Layout.Output);
+    Place(*lblViewer, Layout.ViewerLabel);
+    Place(*lblReport, Layout.ReportLabel);
+    Place(*lblOutput, Layout.OutputLabel);
 }

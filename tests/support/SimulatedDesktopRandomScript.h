@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "SimulatedDesktop.h"
+#include "hosts/sim/SimulatedDesktop.h"
 
 namespace platform::sim {
 

@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "hosts/sim/SimulatedWindow.h"
 #include "win32/WindowAccess.h"
 
 namespace {
@@ -46,25 +45,17 @@ TViewerPanel::~TViewerPanel() {
 HWND TViewerPanel::Handle() {
     if (Window == nullptr) {
         Window = platform::win32::WrapNativeWindow(static_cast<uintptr_t>(winId()));
-        KeepInMemoryWindowInStep(isVisible());
+        FollowPanel(isVisible());
     }
     return Window;
 }
 
-void TViewerPanel::KeepInMemoryWindowInStep(bool Shown) {
+void TViewerPanel::FollowPanel(bool Shown) {
     if (Window == nullptr) return;
     const std::shared_ptr<platform::IHostWindow> Host = platform::win32::HostWindowOf(Window);
-    if (!platform::sim::SimulatedWindow::Behind(Host.get())) return;
-    const auto Width = static_cast<uint32_t>(std::max(width(), 0));
-    const auto Height = static_cast<uint32_t>(std::max(height(), 0));
-    uint32_t HostWidth = 0;
-    uint32_t HostHeight = 0;
-    Host->GetClientSize(HostWidth, HostHeight);
-    if (HostWidth != Width || HostHeight != Height) Host->SetClientSize(Width, Height);
-    Host->Show(Shown);
-    // Delivered now rather than on the next pump, so that the window's size
-    // and visibility are current before the messages below.
-    Host->Pump();
+    if (!Host) return;
+    Host->FollowToolkit(static_cast<uint32_t>(std::max(width(), 0)), static_cast<uint32_t>(std::max(height(), 0)),
+                        Shown);
 }
 
 void TViewerPanel::Send(UINT Msg, WPARAM WParam, LPARAM LParam) {
@@ -74,17 +65,17 @@ void TViewerPanel::Send(UINT Msg, WPARAM WParam, LPARAM LParam) {
 void TViewerPanel::paintEvent(QPaintEvent*) {}
 
 void TViewerPanel::resizeEvent(QResizeEvent*) {
-    KeepInMemoryWindowInStep(isVisible());
+    FollowPanel(isVisible());
     Send(WM_SIZE, SIZE_RESTORED, MAKELPARAM(width(), height()));
 }
 
 void TViewerPanel::showEvent(QShowEvent*) {
-    KeepInMemoryWindowInStep(true);
+    FollowPanel(true);
     Send(WM_SHOWWINDOW, TRUE, 0);
 }
 
 void TViewerPanel::hideEvent(QHideEvent*) {
-    KeepInMemoryWindowInStep(false);
+    FollowPanel(false);
     Send(WM_SHOWWINDOW, FALSE, 0);
 }
 

@@ -1,11 +1,11 @@
 // Calls that worker threads queue for the main thread, and the hand-over
-// that makes everything a worker did before visible to the main thread.
+// that makes everything a worker did before queuing visible to the call.
 //
 // The toolkit orders its queued calls with locks of its own, which the race
 // detector cannot see (the toolkit is not built with it). Every hand-over
-// therefore also passes one lock of ours: a worker takes it around queuing
-// and at its very end, the main thread takes it before it looks at what the
-// call or the ended worker left. The cost is one uncontended lock per call.
+// therefore also passes one lock of ours: a worker takes it around queuing,
+// the main thread takes it before the call runs. The cost is one uncontended
+// lock per call.
 #pragma once
 
 #include <mutex>
@@ -16,9 +16,7 @@
 
 std::mutex& MainThreadHandOverLock();
 
-// Publishes the calling worker's writes to whoever synchronises next.
-inline void PublishToMainThread() { std::lock_guard Lock(MainThreadHandOverLock()); }
-// Called on the main thread before it uses what a worker published.
+// Called on the main thread before it uses what a worker queued.
 inline void SynchroniseWithWorkers() { std::lock_guard Lock(MainThreadHandOverLock()); }
 
 // Runs `Call` on the thread of `Context`, the next time it processes its

@@ -1,0 +1,15 @@
+// The six vertices of a textured rectangle, as the frame and the pointer are
+// drawn: two triangles of TQUAD_VERTEX in a triangle list.
+#pragma once
+
+#include "commonTypes.h"
+
+constexpr UINT QUAD_VERTEX_COUNT = 6;
+constexpr UINT QUAD_VERTEX_STRIDE = sizeof(TQUAD_VERTEX);
+
+// Corners in normalised device coordinates (y upwards); the whole texture is
+// mapped onto them, its top-left texel at (Left, Top).
+void FillQuad(TQUAD_VERTEX (&Vertices)[QUAD_VERTEX_COUNT], float Left, float Top, float Right, float Bottom);
+
+// A vertex buffer that holds one quad, filled at creation.
+D3D11_BUFFER_DESC QuadBufferDesc();

@@ -1,0 +1,76 @@
+// The host's desktop: the outputs of the one adapter, their duplication, and
+// the input desktop access of capture threads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <dxgi1_2.h>
+
+namespace platform {
+
+struct HostOutputDesc {
+    std::wstring name;
+    RECT desktop{};  // desktop coordinates
+    DXGI_MODE_ROTATION rotation = DXGI_MODE_ROTATION_IDENTITY;
+    bool attachedToDesktop = true;
+    uint32_t refreshHz = 60;
+};
+
+struct HostPointerShape {
+    DXGI_OUTDUPL_POINTER_SHAPE_INFO info{};
+    std::vector<uint8_t> bytes;
+};
+
+// One frame as the host reports it; the vectors are reused between frames.
+struct HostFrame {
+    int64_t lastPresentTime = 0;
+    int64_t lastMouseUpdateTime = 0;  // 0: no pointer update for this output
+    uint32_t accumulatedFrames = 0;
+    bool rectsCoalesced = false;
+    DXGI_OUTDUPL_POINTER_POSITION pointer{};
+    std::vector<DXGI_OUTDUPL_MOVE_RECT> moves;  // frame coordinates
+    std::vector<RECT> dirty;                    // frame coordinates
+    bool shapeChanged = false;
+    HostPointerShape shape;
+};
+
+// The frame texture's storage, which holds the previous frame's image; the
+// host brings every changed pixel up to date in place.
+struct HostFrameTarget {
+    uint8_t* pixels = nullptr;
+    uint32_t pitch = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+// The duplication of one output, used by one thread at a time.
+class IHostDuplication {
+public:
+    virtual ~IHostDuplication() = default;
+    // Size of the frames in panel orientation (width and height swapped for
+    // outputs rotated by 90 or 270 degrees).
+    virtual void GetFrameSize(uint32_t& width, uint32_t& height) = 0;
+    // S_OK with a frame, DXGI_ERROR_WAIT_TIMEOUT, DXGI_ERROR_ACCESS_LOST, ...
+    virtual HRESULT AcquireNextFrame(uint32_t timeoutMilliseconds, const HostFrameTarget& target,
+                                     HostFrame& frame) = 0;
+    virtual void ReleaseFrame() = 0;
+};
+
+class IHostOutputs {
+public:
+    virtual ~IHostOutputs() = default;
+    // Outputs of the one adapter, numbered from 0, in their stable order.
+    virtual std::vector<HostOutputDesc> Enumerate() = 0;
+    // Changes whenever the output layout changes; a duplication opened under
+    // an older generation reports DXGI_ERROR_ACCESS_LOST.
+    virtual uint64_t LayoutGeneration() = 0;
+    virtual HRESULT OpenDuplication(uint32_t outputIndex, uint64_t layoutGeneration,
+                                    std::unique_ptr<IHostDuplication>& duplication) = 0;
+    // Input desktop access of capture threads (OpenInputDesktop).
+    virtual bool CanOpenInputDesktop() = 0;
+};
+
+}  // namespace platform

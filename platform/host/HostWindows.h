@@ -1,0 +1,81 @@
+// The host's native windows: created for top-level windows or wrapped around
+// a toolkit's window, pumped by the thread that owns them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <windows.h>
+
+namespace platform {
+
+// Native-side notices for one window, delivered by IHostWindow::Pump on the
+// thread that owns the window.
+class IHostWindowSink {
+public:
+    virtual ~IHostWindowSink() = default;
+    virtual void OnClientResized(uint32_t width, uint32_t height) = 0;
+    virtual void OnCloseRequested() = 0;
+    // Visible: some part of the client area can be seen.
+    virtual void OnVisibilityChanged(bool visible) = 0;
+    // Any other input the toolkit saw (mouse, keys), as a Win32 message.
+    virtual void OnInput(uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
+};
+
+struct HostWindowParams {
+    std::wstring title;
+    int32_t x = 0;
+    int32_t y = 0;
+    uint32_t clientWidth = 0;
+    uint32_t clientHeight = 0;
+};
+
+// One native window. Created on, and pumped by, the thread that owns it.
+class IHostWindow {
+public:
+    virtual ~IHostWindow() = default;
+    virtual void SetSink(IHostWindowSink* sink) = 0;
+    virtual void Show(bool show) = 0;
+    virtual void GetClientSize(uint32_t& width, uint32_t& height) = 0;
+    // Asks for a new client size (a window manager may answer with another).
+    virtual void SetClientSize(uint32_t width, uint32_t height) = 0;
+    virtual bool IsVisible() = 0;
+    // Delivers pending native events to the sink; never blocks.
+    virtual void Pump() = 0;
+    // For a wrapped window, on its owner's thread: the client size and
+    // visibility its toolkit just gave it. A host that hears of them from
+    // the window system itself has nothing to do; one without a window
+    // system takes them over and tells the sink at once.
+    virtual void FollowToolkit(uint32_t width, uint32_t height, bool shown) {
+        static_cast<void>(width);
+        static_cast<void>(height);
+        static_cast<void>(shown);
+    }
+    // Shows a B8G8R8A8 image in the client area (scaled by the host when the
+    // sizes differ, as DXGI_SCALING_STRETCH does).
+    virtual void Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height) = 0;
+    // Present with a hint: only the pixels inside `changed` (image
+    // coordinates) differ from the image of the last Present or
+    // PresentChanged that passed the same `pixels`, so a host may look at
+    // those alone. Hosts without a use for it show the image as Present does.
+    virtual void PresentChanged(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height,
+                                const RECT* changed, uint32_t changedCount) {
+        static_cast<void>(changed);
+        static_cast<void>(changedCount);
+        Present(pixels, pitch, width, height);
+    }
+    // Blocks until the next vertical blank of the output showing the window.
+    virtual void WaitForVerticalBlank() = 0;
+};
+
+class IHostWindows {
+public:
+    virtual ~IHostWindows() = default;
+    virtual std::unique_ptr<IHostWindow> CreateTopLevel(const HostWindowParams& params) = 0;
+    // Wraps a window that a toolkit made (an X window id on the X11 host);
+    // null when the handle names no window this host can use.
+    virtual std::unique_ptr<IHostWindow> WrapNative(uintptr_t nativeHandle) = 0;
+};
+
+}  // namespace platform
