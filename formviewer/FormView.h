@@ -20,7 +20,8 @@ public:
     virtual void SetStopEnabled(bool Enabled) = 0;
     virtual bool IsAllOutputsChecked() const = 0;
     virtual void SetOutputNumberEnabled(bool Enabled) = 0;
-    virtual INT OutputNumber() const = 0;
+    // The spin edit's value, within its range of 0 to 15.
+    virtual INT OutputNumber() = 0;
     // Appends one line at the end of the progress list and shows it.
     virtual void AppendMemoLine(const std::wstring& Line) = 0;
     // The viewer panel's window, made on the first call; null when there is none.

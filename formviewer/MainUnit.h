@@ -16,7 +16,6 @@
 // form with fakes as well as with the real engine.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -114,13 +113,12 @@ public:
 
         TheOutputManager<TOutputManagerType> = std::make_unique<TOutputManagerType>();
 
-        const uint64_t Run = ++RunNumber;
         auto Thread = std::make_unique<TLoopThread>();
         Thread->WindowHandle = View.PanelHandle();
         Thread->SingleOutput = SingleOutput;
         Thread->OnReport = [this](void* Sender, const std::wstring& Msg) { MsgReport(Sender, Msg); };
         Thread->QueueOnFormThread = [this](TFormThreadCall Call) { View.QueueOnFormThread(std::move(Call)); };
-        Thread->OnRunEnded = [this, Run] { OnLoopThreadEnded(Run); };
+        Thread->OnRunEnded = [this] { OnLoopThreadEnded(); };
         Thread->UnexpectedErrorEvent = UnexpectedErrorEvent.Get();
         Thread->ExpectedErrorEvent = ExpectedErrorEvent.Get();
         Thread->TerminateThreadsEvent = TerminateThreadsEvent.Get();
@@ -203,8 +201,8 @@ private:
 
     // The loop thread's run is over (its capture threads are gone too); the
     // notice of a run that EndRunNow has already ended changes nothing.
-    void OnLoopThreadEnded(uint64_t Run) {
-        if (!LoopRunning || Run != RunNumber) return;
+    void OnLoopThreadEnded() {
+        if (!LoopRunning) return;
         // The thread has queued this as its last act: waiting for it is brief.
         OutputLoopThread.reset();
         LoopRunning = false;
@@ -237,7 +235,6 @@ private:
     }
 
     IFormView& View;
-    uint64_t RunNumber = 0;
     bool LoopRunning = false;
     bool StopPending = false;
     bool CloseAfterStop = false;

@@ -1,12 +1,13 @@
 // Runs FormViewer.exe and drives it from beside it, as a user would: the form
 // (class, caption, client size, its controls where the layout puts them, with
 // their kinds, texts, states and font, in tab order), its colours read back
-// from the screen, the controls' places after a resize, then Start. On a runtime without occlusion notices (Wine)
-// the set-up stops at that registration, so the box must carry that step's
-// text with the very code the runtime returns for it, which the probe asks the
-// runtime for itself. After the box the progress list must hold its line,
-// Stop must bring the form back to idle, and closing it must end the program
-// with exit code 0.
+// from the screen, the controls' places after a resize, then Start. On a
+// runtime without occlusion notices (Wine) the set-up stops at that
+// registration, so the box must carry that step's text with the very code the
+// runtime returns for it, which the probe asks the runtime for itself. After
+// the box the progress list must hold its line and Stop must bring the form
+// back to idle; the same with one output, whose number past the range is
+// taken as 15; closing the form must end the program with exit code 0.
 //
 //   FormProbe.exe run <FormViewer.exe> [screenshot.bmp]
 //   FormProbe.exe refused <FormViewer.exe>
@@ -326,6 +327,47 @@ std::vector<std::wstring> ReportLines(HWND Form) {
 
 void Click(HWND Form, int Id) { PostMessageW(GetDlgItem(Form, Id), BM_CLICK, 0, 0); }
 
+// Start, the runtime's refusal box with the failure table's text, OK, then
+// Stop, which brings the form back to idle: the run ended on its error, and
+// the form shows it running until Stop.
+void StartUntilRefusedAndStop(HWND Form, DWORD Process) {
+    Click(Form, IdStart);
+    HWND Box = nullptr;
+    WaitFor([&] { return (Box = FindBox(Process, L"Error")) != nullptr; });
+    if (Box == nullptr) {
+        Fail("no box titled \"Error\" appeared after Start");
+    } else {
+        const std::wstring Message = BoxMessage(Box);
+        std::printf("FormProbe: box \"%s\"\n", Narrow(Message).c_str());
+        HRESULT Registration = S_OK;
+        if (!OcclusionRegistrationResult(GetDlgItem(Form, IdViewer), Registration)) {
+            Fail("no DXGI factory to ask about occlusion registration");
+        } else if (SUCCEEDED(Registration)) {
+            Fail("this runtime registers occlusion windows, so the box comes from a later step");
+        } else {
+            std::printf("FormProbe: the runtime's registration gives %08lX\n",
+                        static_cast<unsigned long>(Registration));
+            Expect(Message == OcclusionFailureText(Registration),
+                   "the box's text is not the failure table's text for that code");
+        }
+        Expect(!IsWindowEnabled(GetDlgItem(Form, IdStart)) && IsWindowEnabled(GetDlgItem(Form, IdStop)),
+               "the form does not show a run");
+        PressOk(Box);
+    }
+
+    Click(Form, IdStop);
+    Expect(WaitFor([&] {
+               return IsWindowEnabled(GetDlgItem(Form, IdStart)) && !IsWindowEnabled(GetDlgItem(Form, IdStop));
+           }),
+           "Stop did not bring the form back to idle");
+}
+
+void ExpectLines(HWND Form, const std::vector<std::wstring>& Expected) {
+    const std::vector<std::wstring> Lines = ReportLines(Form);
+    for (const std::wstring& Line : Lines) std::printf("FormProbe: line \"%s\"\n", Narrow(Line).c_str());
+    Expect(Lines == Expected, "the progress list differs");
+}
+
 int RunTheForm(const std::wstring& Program, const wchar_t* ScreenshotPath) {
     TFormProcess Process(Program);
     if (!Process.Started()) {
@@ -367,40 +409,23 @@ int RunTheForm(const std::wstring& Program, const wchar_t* ScreenshotPath) {
            "the form did not take the new size");
     CheckControls(Form);
 
-    Click(Form, IdStart);
-    HWND Box = nullptr;
-    WaitFor([&] { return (Box = FindBox(Process.Id(), L"Error")) != nullptr; });
-    if (Box == nullptr) {
-        Fail("no box titled \"Error\" appeared after Start");
-    } else {
-        const std::wstring Message = BoxMessage(Box);
-        std::printf("FormProbe: box \"%s\"\n", Narrow(Message).c_str());
-        HRESULT Registration = S_OK;
-        if (!OcclusionRegistrationResult(GetDlgItem(Form, IdViewer), Registration)) {
-            Fail("no DXGI factory to ask about occlusion registration");
-        } else if (SUCCEEDED(Registration)) {
-            Fail("this runtime registers occlusion windows, so the box comes from a later step");
-        } else {
-            std::printf("FormProbe: the runtime's registration gives %08lX\n",
-                        static_cast<unsigned long>(Registration));
-            Expect(Message == OcclusionFailureText(Registration),
-                   "the box's text is not the failure table's text for that code");
-        }
-        Expect(!IsWindowEnabled(GetDlgItem(Form, IdStart)) && IsWindowEnabled(GetDlgItem(Form, IdStop)),
-               "the form does not show a run");
-        PressOk(Box);
-    }
+    // All outputs; the run ends on the runtime's refusal.
+    StartUntilRefusedAndStop(Form, Process.Id());
+    ExpectLines(Form, {L"Output Thread Started"});
 
-    // The run ended on its error; the form shows it running until Stop.
-    Click(Form, IdStop);
-    Expect(WaitFor([&] {
-               return IsWindowEnabled(GetDlgItem(Form, IdStart)) && !IsWindowEnabled(GetDlgItem(Form, IdStop));
-           }),
-           "Stop did not bring the form back to idle");
-    const std::vector<std::wstring> Lines = ReportLines(Form);
-    for (const std::wstring& Line : Lines) std::printf("FormProbe: line \"%s\"\n", Narrow(Line).c_str());
-    Expect(Lines == std::vector<std::wstring>{L"Output Thread Started"},
-           "the progress list is not the one line \"Output Thread Started\"");
+    // One output: unchecking the box enables the output number; a number past
+    // its range is taken as its largest and shown so.
+    Click(Form, IdDupAllOutputs);
+    const HWND Edit = GetDlgItem(Form, IdOutput);
+    Expect(WaitFor([&] { return IsWindowEnabled(Edit) && IsWindowEnabled(GetDlgItem(Form, IdOutputUpDown)); }),
+           "unchecking chkDupAllOutputs did not enable spnOutput");
+    SendMessageW(Edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"99"));
+    StartUntilRefusedAndStop(Form, Process.Id());
+    std::printf("FormProbe: spnOutput shows \"%s\" after Start with 99\n", Narrow(WindowText(Edit)).c_str());
+    Expect(WindowText(Edit) == L"15", "spnOutput does not show 15 after Start with 99");
+    ExpectLines(Form, {L"Output Thread Started", L"Output Thread Started"});
+    Click(Form, IdDupAllOutputs);
+    Expect(WaitFor([&] { return !IsWindowEnabled(Edit); }), "checking chkDupAllOutputs did not disable spnOutput");
     Expect(FindBox(Process.Id(), nullptr) == nullptr, "another box is open");
 
     PostMessageW(Form, WM_CLOSE, 0, 0);

@@ -30,7 +30,7 @@ public:
     void SetStopEnabled(bool Enabled) override { btStop->setEnabled(Enabled); }
     bool IsAllOutputsChecked() const override { return chkDupAllOutputs->isChecked(); }
     void SetOutputNumberEnabled(bool Enabled) override { spnOutput->setEnabled(Enabled); }
-    INT OutputNumber() const override { return spnOutput->value(); }
+    INT OutputNumber() override { return spnOutput->value(); }
     void AppendMemoLine(const std::wstring& Line) override { AppendMemoLine(QString::fromStdWString(Line)); }
     HWND PanelHandle() override { return pnViewer->Handle(); }
     void QueueOnFormThread(TFormThreadCall Call) override;

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -16,6 +18,9 @@ constexpr wchar_t FormCaption[] = L"Velmar Skyrift";
 
 // A queued call: its lParam owns a TFormThreadCall.
 constexpr UINT WM_FORM_THREAD_CALL = WM_APP + 1;
+
+constexpr INT OutputNumberMin = 0;
+constexpr INT OutputNumberMax = 15;
 
 constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD FormExStyle = WS_EX_APPWINDOW;
@@ -132,7 +137,7 @@ bool TWin32MainUnitFrm::CreateControls() {
     SendMessageW(Memo, EM_SETLIMITTEXT, 0, 0);
     SendMessageW(chkDupAllOutputs, BM_SETCHECK, BST_CHECKED, 0);
     SendMessageW(spnOutputUpDown, UDM_SETBUDDY, reinterpret_cast<WPARAM>(spnOutputEdit), 0);
-    SendMessageW(spnOutputUpDown, UDM_SETRANGE32, 0, 15);
+    SendMessageW(spnOutputUpDown, UDM_SETRANGE32, OutputNumberMin, OutputNumberMax);
     SendMessageW(spnOutputUpDown, UDM_SETPOS32, 0, 0);
     return true;
 }
@@ -163,11 +168,17 @@ void TWin32MainUnitFrm::SetOutputNumberEnabled(bool Enabled) {
     EnableWindow(spnOutputUpDown, Enabled);
 }
 
-INT TWin32MainUnitFrm::OutputNumber() const {
-    // What was typed is taken within the range, as the control shows it.
-    BOOL Failed = FALSE;
-    const LRESULT Position = SendMessageW(spnOutputUpDown, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&Failed));
-    return static_cast<INT>(Position);
+INT TWin32MainUnitFrm::OutputNumber() {
+    // The arrows know only numbers within the range; what was typed may lie
+    // outside it: that is taken into the range, and the value used is shown.
+    wchar_t Typed[16] = {};
+    GetWindowTextW(spnOutputEdit, Typed, static_cast<int>(std::size(Typed)));
+    wchar_t* End = nullptr;
+    const long Number = std::wcstol(Typed, &End, 10);
+    const INT Value = End == Typed ? static_cast<INT>(SendMessageW(spnOutputUpDown, UDM_GETPOS32, 0, 0))
+                                   : static_cast<INT>(std::clamp<long>(Number, OutputNumberMin, OutputNumberMax));
+    SendMessageW(spnOutputUpDown, UDM_SETPOS32, 0, Value);
+    return Value;
 }
 
 void TWin32MainUnitFrm::AppendMemoLine(const std::wstring& Line) {

@@ -34,7 +34,7 @@ public:
     void SetStopEnabled(bool Enabled) override { EnableWindow(btStop, Enabled); }
     bool IsAllOutputsChecked() const override;
     void SetOutputNumberEnabled(bool Enabled) override;
-    INT OutputNumber() const override;
+    INT OutputNumber() override;
     void AppendMemoLine(const std::wstring& Line) override;
     HWND PanelHandle() override { return pnViewer; }
     void QueueOnFormThread(TFormThreadCall Call) override;

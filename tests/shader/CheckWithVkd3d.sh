@@ -76,7 +76,10 @@ for entry in "${checked[@]}"; do
     failures=$((failures + 1))
     continue
   fi
-  if ! spirv-dis "$spirv" | grep -q "OpEntryPoint $stage "; then
+  # Whole, not piped into grep -q: under pipefail an early match would make
+  # spirv-dis die of SIGPIPE and fail the check.
+  disassembly=$(spirv-dis "$spirv")
+  if ! grep -q "OpEntryPoint $stage " <<<"$disassembly"; then
     echo "FAIL: the translation of $container has no $stage entry point" >&2
     failures=$((failures + 1))
     continue
