@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, idempotently, every Debian package that building, testing and
-# running the system needs. Runs apt-get update first when something is missing.
+# running the system needs, and any further packages named as arguments (the
+# benchmarks' peers). Runs apt-get update first when something is missing.
 set -euo pipefail
 
 packages=(
@@ -20,6 +21,7 @@ packages=(
   libpipewire-0.3-dev libsystemd-dev
   pipewire wireplumber xdg-desktop-portal xdg-desktop-portal-wlr dbus dbus-user-session
   gstreamer1.0-pipewire gstreamer1.0-tools
+  "$@"
 )
 
 missing=()
