@@ -1,12 +1,14 @@
 // FormViewer: the form application. The panel is a window of the toolkit, so
-// only the host of the toolkit's window system can show it: on the live X11
-// desktop the toolkit runs on its X11 platform; on the simulated desktop
-// (SKYRIFT_HOST=sim) any platform does, offscreen unless told otherwise.
+// only a host that can show the toolkit's windows will do: on the live X11
+// desktop, and on a Wayland desktop (the form on XWayland), the toolkit runs
+// on its X11 platform; on the simulated desktop (SKYRIFT_HOST=sim) any
+// platform does, offscreen unless told otherwise.
 #include <float.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -24,7 +26,7 @@ namespace {
 
 // The toolkit platform whose windows the host can show; none: any.
 const char* ToolkitPlatformFor(platform::HostKind Kind) {
-    return Kind == platform::HostKind::X11 ? "xcb" : nullptr;
+    return Kind == platform::HostKind::Simulated ? nullptr : "xcb";
 }
 
 int Refuse(const std::string& Problem) {
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
     // display it cannot open.
     platform::HostChoice Choice = platform::ChooseHost(platform::kAnyHostKind);
     if (!Choice.host) return Refuse(Choice.problem);
+    // A choice the user made stands.
     const char* Needed = ToolkitPlatformFor(Choice.kind);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", Needed ? Needed : "offscreen");
     QApplication Application(argc, argv);

@@ -6,14 +6,24 @@
 #include <optional>
 #include <string>
 
+#include <windows.h>
+
 #include "hosts/sim/SimulatedDesktopDemo.h"
 #include "hosts/sim/SimulatedHost.h"
 #if SKYRIFT_HAVE_X11
 #include "hosts/x11/X11Host.h"
 #endif
+#if SKYRIFT_HAVE_WAYLAND
+#include "hosts/wayland/WaylandHost.h"
+#endif
 
 namespace platform {
 namespace {
+
+constexpr wchar_t kNoScreenCopyText[] =
+    L"This Wayland desktop does not let applications capture the screen: its compositor does not offer the "
+    L"wlroots screen-copy protocol. Velmar Skyrift can mirror a wlroots compositor (such as sway, Hyprland, "
+    L"river, labwc or Wayfire) or an X11 session.";
 
 constexpr const char* kSimulatedHint = "; SKYRIFT_HOST=sim runs the simulated desktop instead";
 
@@ -24,11 +34,31 @@ struct HostOption {
     std::shared_ptr<IHost> (*open)(std::string& problem);
 };
 
+// A Wayland session whose compositor offers no screen copy is told so and the
+// program ends: XWayland's X root would show only the X clients, a wrong picture.
+std::shared_ptr<IHost> OpenWayland(std::string& problem) {
+#if SKYRIFT_HAVE_WAYLAND
+    const char* named = std::getenv("WAYLAND_DISPLAY");
+    if (named == nullptr || *named == '\0') {
+        problem = "no Wayland display is named (WAYLAND_DISPLAY is not set)";
+        return nullptr;
+    }
+    std::shared_ptr<wayland::WaylandHost> host = wayland::WaylandHost::Open();
+    if (!host) problem = "cannot connect to the Wayland display \"" + std::string(named) + "\"";
+    if (!host || host->CanCapture()) return host;
+    host->MessageBoxes().Show(kNoScreenCopyText, L"Velmar Skyrift", MB_OK | MB_ICONERROR);
+    std::exit(0);
+#else
+    static_cast<void>(problem);  // not built: nothing to say
+    return nullptr;
+#endif
+}
+
 std::shared_ptr<IHost> OpenX11(std::string& problem) {
 #if SKYRIFT_HAVE_X11
     return x11::X11Host::Open({}, &problem);
 #else
-    problem = "this build has no X11 host";
+    static_cast<void>(problem);
     return nullptr;
 #endif
 }
@@ -41,6 +71,7 @@ std::shared_ptr<IHost> OpenSimulated(std::string&) {
 }
 
 constexpr HostOption kHostOptions[] = {
+    {HostKind::Wayland, "wayland", &OpenWayland},
     {HostKind::X11, "x11", &OpenX11},
     {HostKind::Simulated, "sim", &OpenSimulated},
 };
@@ -82,17 +113,21 @@ HostChoice Open(const HostOption& option) {
 }  // namespace
 
 HostChoice ChooseHost(std::span<const HostKind> usable) {
-    if (const std::optional<HostKind> asked = AskedFor(usable)) {
-        HostChoice choice = Open(OptionOf(*asked));
-        if (!choice.host && *asked != HostKind::Simulated) choice.problem += kSimulatedHint;
-        return choice;
-    }
+    const std::optional<HostKind> asked = AskedFor(usable);
     std::string problems;
+    if (asked) {
+        const HostOption& option = OptionOf(*asked);
+        HostChoice choice = Open(option);
+        if (choice.host) return choice;
+        Say(std::string(option.name) + " cannot be reached; choosing as without it");
+        problems = choice.problem;
+    }
     for (const HostKind kind : usable) {
-        if (kind == HostKind::Simulated) continue;  // only when asked for
+        // The simulated desktop only when asked for; the asked one was tried.
+        if (kind == HostKind::Simulated || kind == asked) continue;
         HostChoice choice = Open(OptionOf(kind));
         if (choice.host) return choice;
-        problems += (problems.empty() ? "" : "; ") + choice.problem;
+        if (!choice.problem.empty()) problems += (problems.empty() ? "" : "; ") + choice.problem;
     }
     HostChoice none;
     none.problem = problems.empty() ? "no live desktop can show this program's windows" : problems;

@@ -8,35 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "ScopedVariable.h"
 #include "XvfbServer.h"
 #include "hosts/HostChoice.h"
 
 namespace x11test {
 namespace {
-
-// Sets (or, for nullopt, removes) one variable for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* before = std::getenv(name)) before_ = before;
-        if (value) {
-            setenv(name, value->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedVariable() {
-        if (before_) {
-            setenv(name_, before_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> before_;
-};
 
 using platform::HostKind;
 
@@ -44,6 +21,8 @@ TEST(HostChoice, TheOverrideTheProgramsKindsAndTheDisplayDecide) {
     if (!ProgramOnPath("Xvfb")) GTEST_SKIP() << "no Xvfb";
     XvfbServer server("320x200x24");
     ASSERT_TRUE(server.Running());
+    // The X11 side of the rule, wherever the tests run.
+    const ScopedVariable noWayland("WAYLAND_DISPLAY", std::nullopt);
 
     const std::vector<HostKind> any(std::begin(platform::kAnyHostKind), std::end(platform::kAnyHostKind));
     const std::vector<HostKind> simulatedOnly{HostKind::Simulated};
@@ -72,6 +51,7 @@ TEST(HostChoice, TheOverrideTheProgramsKindsAndTheDisplayDecide) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ScopedVariable asked("SKYRIFT_HOST", c.asked);
+        const ScopedVariable wayland("WAYLAND_DISPLAY", std::nullopt);
         const ScopedVariable display("DISPLAY", c.display ? std::optional(server.Display()) : std::nullopt);
         const platform::HostChoice choice = platform::ChooseHost(c.usable);
         if (c.host == nullptr) {
@@ -88,6 +68,7 @@ TEST(HostChoice, TheOverrideTheProgramsKindsAndTheDisplayDecide) {
 
 TEST(HostChoice, AnUnreachableDisplayIsNamedWithTheReason) {
     const ScopedVariable asked("SKYRIFT_HOST", std::nullopt);
+    const ScopedVariable wayland("WAYLAND_DISPLAY", std::nullopt);
     const ScopedVariable display("DISPLAY", ":60999");
     const platform::HostChoice choice = platform::ChooseHost(platform::kAnyHostKind);
     EXPECT_FALSE(choice.host);
