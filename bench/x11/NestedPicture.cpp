@@ -80,14 +80,14 @@ void Measure(const char* step, Desktop& desktop, xcb_window_t window, const Area
         PixelImage shown = x11e2e::ReadImage(desktop.x, window, Area{0, 0, area.Width(), area.Height()});
         const PixelImage screen = x11e2e::ReadImage(desktop.x, desktop.screen->root, kWholeDesktop);
         // The X server draws the pointer over the screen, not into it.
-        auto pointer = xcb_query_pointer_reply(desktop.x, xcb_query_pointer(desktop.x, desktop.screen->root), nullptr);
+        x11e2e::ReplyPtr<xcb_query_pointer_reply_t> pointer(
+            xcb_query_pointer_reply(desktop.x, xcb_query_pointer(desktop.x, desktop.screen->root), nullptr));
         std::vector<Area> ignored;
-        if (pointer != nullptr) {
+        if (pointer) {
             const int32_t reach = 2 * x11e2e::kPointerSize;
             ignored.push_back(Area{pointer->root_x - reach, pointer->root_y - reach, pointer->root_x + reach,
                                    pointer->root_y + reach});
         }
-        std::free(pointer);
         // Stamped once both images are in: the picture is at least that old.
         const Clock::time_point now = Clock::now();
         const double psnr = x11e2e::StretchedPsnr(screen, source, shown, ignored);

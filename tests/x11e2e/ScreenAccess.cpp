@@ -1,7 +1,5 @@
 #include "ScreenAccess.h"
 
-#include <cstdlib>
-#include <memory>
 
 namespace x11e2e {
 
@@ -18,13 +16,6 @@ uint32_t BlockColour(uint32_t index) {
     index %= 48;
     return kRedGreen[index % 4] << 16 | kRedGreen[index / 4 % 4] << 8 | kBlue[index / 16];
 }
-
-template <typename Reply>
-struct Freed {
-    void operator()(Reply* reply) const { std::free(reply); }
-};
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, Freed<Reply>>;
 
 }  // namespace
 

@@ -4,12 +4,22 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 #include <xcb/xcb.h>
 
 #include "StretchedImageMatch.h"
 
 namespace x11e2e {
+
+// An XCB reply, freed with it.
+template <typename Reply>
+struct Freed {
+    void operator()(Reply* reply) const { std::free(reply); }
+};
+template <typename Reply>
+using ReplyPtr = std::unique_ptr<Reply, Freed<Reply>>;
 
 // Solid blocks of 128 x 96 over the whole root background, no two
 // neighbours alike; each `variant` gives every block another colour. No

@@ -6,17 +6,6 @@
 
 namespace x11e2e {
 
-namespace {
-
-template <typename Reply>
-struct Freed {
-    void operator()(Reply* reply) const { std::free(reply); }
-};
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, Freed<Reply>>;
-
-}  // namespace
-
 void ViewerDesktop::SetUp() {
     if (!x11test::ProgramOnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     server_ = std::make_unique<x11test::XvfbServer>("2048x768x24", ServerArguments());
