@@ -6,7 +6,8 @@
 #include "OwnedHandle.h"
 #include "SystemFixture.h"
 #include "ThreadManager.h"
-#include "d3d11/TextureStorage.h"
+#include "TextureDescription.h"
+#include "d3d11/DxgiInterop.h"
 
 namespace system_test {
 namespace {
@@ -43,16 +44,10 @@ protected:
         ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
                                     &Device, &Level, nullptr),
                   S_OK);
-        D3D11_TEXTURE2D_DESC Desc{};
-        Desc.Width = static_cast<UINT>(Bounds.right - Bounds.left);
-        Desc.Height = static_cast<UINT>(Bounds.bottom - Bounds.top);
-        Desc.MipLevels = 1;
-        Desc.ArraySize = 1;
-        Desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-        Desc.SampleDesc.Count = 1;
-        Desc.Usage = D3D11_USAGE_DEFAULT;
-        Desc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
-        Desc.MiscFlags = D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX;
+        const D3D11_TEXTURE2D_DESC Desc = test_support::TextureDesc(
+            static_cast<UINT>(Bounds.right - Bounds.left), static_cast<UINT>(Bounds.bottom - Bounds.top),
+            D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, D3D11_USAGE_DEFAULT, 0,
+            D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX);
         ASSERT_EQ(Device->CreateTexture2D(&Desc, nullptr, &Surface), S_OK);
         ASSERT_EQ(Surface.As(&KeyedMutex), S_OK);
         ComPtr<IDXGIResource> Resource;
@@ -78,8 +73,8 @@ protected:
         const bool Shown = Eventually([&] {
             const HRESULT hr = TakeKey1();
             if (hr != S_OK) return false;
-            platform::d3d11::TextureStorageView Storage;
-            const bool Read = platform::d3d11::GetTextureStorage(Surface.Get(), Storage);
+            platform::d3d11::interop::TexturePixels Storage;
+            const bool Read = platform::d3d11::interop::ReadPixels(Surface.Get(), Storage);
             const Image Shown = FromBgra(Storage.data, Storage.rowPitch, Storage.width, Storage.height);
             KeyedMutex->ReleaseSync(0);
             return Read && presentation_test::MaxChannelDifference(Shown, ExpectedDesktop(*Desktop, SingleOutput)) == 0;
