@@ -15,6 +15,7 @@ packages=(
   vkd3d-compiler spirv-tools
   wine wine64 libgl1 libgl1-mesa-dri libxrandr2 libxrender1 libxcursor1 libxi6 libxinerama1 libxcomposite1
   libxfixes3 libxxf86vm1 fonts-wine
+  dpkg-dev lintian file
 )
 
 missing=()

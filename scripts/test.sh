@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole test suite on a fresh machine: set-up, the Windows cross build
-# and its run under Wine, then the normal build, AddressSanitizer +
-# UndefinedBehaviorSanitizer, and ThreadSanitizer for the threaded tests.
+# and its run under Wine, the Release build with its package, then the normal
+# build, AddressSanitizer + UndefinedBehaviorSanitizer, and ThreadSanitizer
+# for the threaded tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,9 +10,12 @@ bash scripts/setup.sh
 
 # The same engine and window viewer built for Windows: fails when our code
 # leaves the real API. First, so that the test runs' summaries close the log.
-bash scripts/crossbuild.sh
+SKYRIFT_WERROR=ON bash scripts/crossbuild.sh
 # ... and run on an independent runtime (Wine).
 bash scripts/crosstest.sh
+
+# The Release build as users build it, and its Debian package.
+bash scripts/package.sh
 
 for preset in default asan tsan; do
   echo "=== ${preset}"

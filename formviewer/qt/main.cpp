@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 
+#include "ApplicationIdentity.h"
 #include "MainThreadMessageBoxes.h"
 #include "QtMainUnitFrm.h"
 #include "SkyriftEngine.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     // threads that Start makes take the mask over from this thread.
     _controlfp(_EM_INVALID, _EM_INVALID);
     QApplication Application(argc, argv);
+    SetApplicationIdentity(Application);
 
     platform::SetCurrentHost(platform::ChooseHost(HostKindsForToolkit()));
     const std::shared_ptr<TMainThreadMessageBoxes> Boxes =

@@ -29,6 +29,8 @@ struct HostWindowParams {
     int32_t y = 0;
     uint32_t clientWidth = 0;
     uint32_t clientHeight = 0;
+    // The window class it was made from; the desktop groups windows by it.
+    std::wstring className;
 };
 
 // One native window. Created on, and pumped by, the thread that owns it.

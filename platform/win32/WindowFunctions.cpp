@@ -48,6 +48,7 @@ std::shared_ptr<Window> MakeWindow(DWORD style, HWND parent, const std::shared_p
         params.y = y + margins.top;
         params.clientWidth = clientWidth;
         params.clientHeight = clientHeight;
+        params.className = windowClass->name;
         host = CurrentHost().Windows().CreateTopLevel(params);
         if (!host) return Fail(ERROR_NOT_ENOUGH_MEMORY, std::shared_ptr<Window>());
     }

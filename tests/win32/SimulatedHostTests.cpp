@@ -52,7 +52,7 @@ TEST(SimulatedClockTest, RealTimeModeFollowsTheSteadyClock) {
 }
 
 TEST(SimulatedWindowTest, PresentKeepsACopyOfTheLastImage) {
-    SimulatedWindow window(platform::HostWindowParams{L"w", 0, 0, 4, 2});
+    SimulatedWindow window(platform::HostWindowParams{L"w", 0, 0, 4, 2, L""});
     // A 2 x 2 image in rows of 12 bytes, the last 4 of each row padding.
     const uint8_t pixels[] = {1, 2, 3, 4, 5, 6, 7, 8, 0xEE, 0xEE, 0xEE, 0xEE,
                               9, 10, 11, 12, 13, 14, 15, 16, 0xEE, 0xEE, 0xEE, 0xEE};
@@ -82,7 +82,7 @@ public:
 };
 
 TEST(SimulatedWindowTest, NoticesWaitForPumpAndStopWhenTheLeaseEnds) {
-    auto window = std::make_shared<SimulatedWindow>(platform::HostWindowParams{L"w", 0, 0, 10, 10});
+    auto window = std::make_shared<SimulatedWindow>(platform::HostWindowParams{L"w", 0, 0, 10, 10, L""});
     auto lease = SimulatedWindow::Lease(window);
     EXPECT_EQ(SimulatedWindow::Behind(lease.get()), window);
     CountingSink sink;
@@ -153,7 +153,7 @@ TEST(SimulatedHostTest, OutputsAndDuplicationProvider) {
 
 TEST(SimulatedHostTest, WindowsListsLiveNativeWindowsInCreationOrder) {
     SimulatedHost host;
-    auto first = host.Windows().CreateTopLevel(platform::HostWindowParams{L"first", 0, 0, 1, 1});
+    auto first = host.Windows().CreateTopLevel(platform::HostWindowParams{L"first", 0, 0, 1, 1, L""});
     auto second = host.Windows().WrapNative(77);
     ASSERT_EQ(host.Windows().Live().size(), 2u);
     EXPECT_EQ(host.Windows().Live()[0]->Title(), L"first");

@@ -4,6 +4,7 @@
 #include "hosts/x11/X11Text.h"
 
 using platform::x11::FromUtf8;
+using platform::x11::ToTextProperty;
 using platform::x11::ToUtf8;
 
 namespace {
@@ -19,6 +20,28 @@ TEST(Text, BrokenInputBecomesReplacementCharacters) {
     EXPECT_EQ(FromUtf8("\xC3"), L"\uFFFD");          // cut short
     EXPECT_EQ(FromUtf8("\xC0\xAF"), L"\uFFFD\uFFFD");  // overlong
     EXPECT_EQ(ToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");  // lone surrogate
+}
+
+TEST(Text, OldTextPropertiesAreLatin1WherePossibleElseCompoundText) {
+    struct Case {
+        const wchar_t* text;
+        bool compound;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {L"Velmar Skyrift (converted from Halvern sample)", false, "Velmar Skyrift (converted from Halvern sample)"},
+        {L"caf\u00e9\ttab", false, "caf\xE9\ttab"},
+        {L"\u20ac 5", true, "\x1b%G\xE2\x82\xAC 5\x1b%@"},
+        // Control characters have no place in STRING.
+        {L"a\x01" L"b", true, "\x1b%Ga\x01" "b\x1b%@"},
+        {L"\u0085", true, "\x1b%G\xC2\x85\x1b%@"},
+        {L"", false, ""},
+    };
+    for (const Case& c : cases) {
+        const auto property = ToTextProperty(c.text);
+        EXPECT_EQ(property.compound, c.compound) << ToUtf8(c.text);
+        EXPECT_EQ(property.bytes, c.bytes) << ToUtf8(c.text);
+    }
 }
 
 }  // namespace

@@ -138,10 +138,11 @@ std::vector<std::pair<xcb_window_t, std::string>> ViewerDesktop::TopLevelWindows
     return windows;
 }
 
-::testing::AssertionResult ViewerDesktop::StartViewer(const std::vector<std::string>& arguments) {
-    viewer_ = std::make_unique<ViewerProcess>(server_->Display(), arguments);
-    if (!viewer_->Started()) return ::testing::AssertionFailure() << "WindowViewer did not start";
-    const std::optional<xcb_window_t> window = WaitForWindow(kViewerTitle);
+::testing::AssertionResult ViewerDesktop::StartViewer(const std::vector<std::string>& arguments,
+                                                      const std::string& program, const std::string& title) {
+    viewer_ = std::make_unique<ViewerProcess>(server_->Display(), arguments, program);
+    if (!viewer_->Started()) return ::testing::AssertionFailure() << program << " did not start";
+    const std::optional<xcb_window_t> window = WaitForWindow(title);
     if (!window) return ::testing::AssertionFailure() << "no viewer window on the desktop; " << Diagnostics();
     viewerWindow_ = *window;
     return ::testing::AssertionSuccess();

@@ -47,8 +47,11 @@ protected:
     void SetTwoColourPointer();
     void MovePointer(int16_t x, int16_t y);
 
-    // Starts the viewer and waits until its window is on screen.
-    ::testing::AssertionResult StartViewer(const std::vector<std::string>& arguments);
+    // Starts the viewer (or `program`) and waits until its window, named
+    // `title`, is on screen.
+    ::testing::AssertionResult StartViewer(const std::vector<std::string>& arguments,
+                                           const std::string& program = ViewerProcess::kWindowViewerPath,
+                                           const std::string& title = kViewerTitle);
     // Waits until a top-level window with this title is on screen.
     std::optional<xcb_window_t> WaitForWindow(const std::string& title);
     bool HasWindow(const std::string& title);

@@ -31,10 +31,14 @@ int ExitCodeOf(int status) {
 
 }  // namespace
 
-ViewerProcess::ViewerProcess(const std::string& display, const std::vector<std::string>& arguments) {
+const char* const ViewerProcess::kWindowViewerPath = SKYRIFT_WINDOWVIEWER_PATH;
+const char* const ViewerProcess::kFormViewerPath = SKYRIFT_FORMVIEWER_PATH;
+
+ViewerProcess::ViewerProcess(const std::string& display, const std::vector<std::string>& arguments,
+                             const std::string& program) {
     output_ = std::tmpfile();
     if (output_ == nullptr) return;
-    std::vector<std::string> argv = {SKYRIFT_WINDOWVIEWER_PATH};
+    std::vector<std::string> argv = {program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     // Our own environment (sanitizer options included), on the test's display.
     std::vector<std::string> environment;

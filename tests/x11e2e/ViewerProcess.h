@@ -15,12 +15,18 @@ namespace x11e2e {
 
 class ViewerProcess {
 public:
-    ViewerProcess(const std::string& display, const std::vector<std::string>& arguments);
+    // `program`: WindowViewer unless told.
+    ViewerProcess(const std::string& display, const std::vector<std::string>& arguments,
+                  const std::string& program = kWindowViewerPath);
     ~ViewerProcess();
     ViewerProcess(const ViewerProcess&) = delete;
     ViewerProcess& operator=(const ViewerProcess&) = delete;
 
+    static const char* const kWindowViewerPath;
+    static const char* const kFormViewerPath;
+
     bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
     // The exit code once the program has ended within `timeout` (128 + the
     // signal number when a signal ended it); none while it still runs.
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout);

@@ -11,4 +11,12 @@ std::string ToUtf8(std::wstring_view text);
 // Bytes that are no valid UTF-8 become U+FFFD.
 std::wstring FromUtf8(std::string_view text);
 
+// Text for the old text properties (WM_NAME): ISO Latin-1 (type STRING) when
+// every character has a place there, else COMPOUND_TEXT holding the UTF-8.
+struct TextProperty {
+    std::string bytes;
+    bool compound = false;
+};
+TextProperty ToTextProperty(std::wstring_view text);
+
 }  // namespace platform::x11

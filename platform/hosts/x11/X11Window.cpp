@@ -1,12 +1,11 @@
 #include "X11Window.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include <windows.h>
 
 #include "X11Reply.h"
-#include "X11Text.h"
+#include "X11WindowProperties.h"
 
 namespace platform::x11 {
 
@@ -40,23 +39,13 @@ std::unique_ptr<X11Window> X11Window::Create(const std::string& displayName, con
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, connection->Screen().root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
 
-    const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "UTF8_STRING", "_NET_WM_NAME"};
-    xcb_intern_atom_cookie_t cookies[4];
-    for (int i = 0; i < 4; ++i) cookies[i] = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
-    xcb_atom_t atoms[4] = {};
-    for (int i = 0; i < 4; ++i) {
-        if (auto reply = TakeReply(xcb_intern_atom_reply, c, cookies[i])) atoms[i] = reply->atom;
-    }
-    const std::string title = ToUtf8(params.title);
-    const auto titleLength = static_cast<uint32_t>(title.size());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, atoms[2], 8, titleLength, title.data());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms[3], atoms[2], 8, titleLength, title.data());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms[0], XCB_ATOM_ATOM, 32, 1, &atoms[1]);
+    const X11WindowAtoms atoms = InternWindowAtoms(c);
+    SetWindowProperties(c, window, atoms, params, width, height);
     xcb_flush(c);
 
     std::unique_ptr<X11Window> created(new X11Window(std::move(connection), window, true, width, height, false));
-    created->wmProtocols_ = atoms[0];
-    created->wmDeleteWindow_ = atoms[1];
+    created->wmProtocols_ = atoms.wmProtocols;
+    created->wmDeleteWindow_ = atoms.wmDeleteWindow;
     created->presenter_ = std::make_unique<X11WindowPresenter>(std::move(presenterConnection), window, refresh.hz,
                                                                refresh.syncToBlank);
     created->Register(std::move(own));

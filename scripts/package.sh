@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The Release build and its Debian package: builds with the release preset,
+# packs with CPack, checks the package's contents and runs lintian on it
+# (no errors allowed), then installs it and starts both programs from the
+# PATH on a private X server. The install is a real one (apt-get, which also
+# brings the dependencies) when SKYRIFT_PACKAGE_INSTALL=1, as CI sets it;
+# otherwise the package is unpacked into a scratch root instead.
+# Result: build/release/velmar-skyrift_<version>_<arch>.deb
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+echo "=== release build and package"
+cmake --preset release >/dev/null
+cmake --build --preset release
+rm -f build/release/velmar-skyrift_*.deb
+(cd build/release && cpack -G DEB)
+package=$(ls build/release/velmar-skyrift_*.deb)
+
+work=$(mktemp -d)
+xvfb=
+cleanup() {
+  if [[ -n $xvfb ]]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+contents=$(dpkg-deb -c "$package" | awk '{print $NF}')
+for expected in ./usr/bin/WindowViewer ./usr/bin/FormViewer \
+    ./usr/share/applications/velmar-skyrift-windowviewer.desktop \
+    ./usr/share/applications/velmar-skyrift-formviewer.desktop \
+    ./usr/share/icons/hicolor/scalable/apps/velmar-skyrift.svg \
+    ./usr/share/icons/hicolor/48x48/apps/velmar-skyrift.png \
+    ./usr/share/man/man1/WindowViewer.1.gz ./usr/share/doc/velmar-skyrift/copyright; do
+  grep -qxF "$expected" <<<"$contents" || { echo "package: $expected is missing from $package" >&2; exit 1; }
+done
+# The dependencies come from the libraries the programs link.
+dpkg-deb -f "$package" Depends | grep -q 'libqt6widgets6' || { echo "package: no library dependencies" >&2; exit 1; }
+
+lintian --fail-on error --tag-display-limit 0 "$package"
+
+if [[ ${SKYRIFT_PACKAGE_INSTALL:-0} == 1 ]]; then
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "./$package"
+  bin=
+else
+  dpkg-deb -x "$package" "$work/root"
+  bin="$work/root/usr/bin:"
+fi
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+export DISPLAY=":$(head -1 "$work/display")"
+# Each program must be found on the PATH and still be running after a while.
+for program in WindowViewer FormViewer; do
+  path=$(PATH="$bin$PATH" command -v "$program") || { echo "package: $program is not on the PATH" >&2; exit 1; }
+  status=0
+  QT_QPA_PLATFORM=xcb timeout 3 "$path" >"$work/$program.log" 2>&1 || status=$?
+  if [[ $status -ne 124 ]]; then
+    echo "package: $path ended with status $status instead of running:" >&2
+    cat "$work/$program.log" >&2
+    exit 1
+  fi
+  echo "package: $path starts"
+done
+echo "package: $package"
