@@ -216,7 +216,7 @@ std::string DeviceName(const testing::TestParamInfo<DeviceKind>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Devices, RuntimeDraw,
                          testing::Combine(testing::Values(D3D_DRIVER_TYPE_HARDWARE, D3D_DRIVER_TYPE_WARP),
-                                          testing::Values(false)),
+                                          testing::Bool()),
                          DeviceName);
 
 }  // namespace

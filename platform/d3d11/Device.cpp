@@ -137,7 +137,10 @@ HRESULT Device::CreateVertexShader(const void* pShaderBytecode, SIZE_T BytecodeL
     std::unique_ptr<shader::ShaderProgram> program;
     return CreateChild(
         "ID3D11Device::CreateVertexShader", ppVertexShader,
-        [&] { return LoadShaderProgram(pShaderBytecode, BytecodeLength, shader::ShaderStage::Vertex, program); },
+        [&] {
+            return LoadShaderProgram(pShaderBytecode, BytecodeLength, shader::ShaderStage::Vertex, NeedsLevel9Form(),
+                                     program);
+        },
         [&](ID3D11VertexShader** out) {
             *out = VertexShader::Create(*this, std::move(program)).Detach();
             return S_OK;
@@ -149,7 +152,10 @@ HRESULT Device::CreatePixelShader(const void* pShaderBytecode, SIZE_T BytecodeLe
     std::unique_ptr<shader::ShaderProgram> program;
     return CreateChild(
         "ID3D11Device::CreatePixelShader", ppPixelShader,
-        [&] { return LoadShaderProgram(pShaderBytecode, BytecodeLength, shader::ShaderStage::Pixel, program); },
+        [&] {
+            return LoadShaderProgram(pShaderBytecode, BytecodeLength, shader::ShaderStage::Pixel, NeedsLevel9Form(),
+                                     program);
+        },
         [&](ID3D11PixelShader** out) {
             *out = PixelShader::Create(*this, std::move(program)).Detach();
             return S_OK;

@@ -79,6 +79,9 @@ private:
     Device(Microsoft::WRL::ComPtr<IDXGIAdapter> adapter, D3D_FEATURE_LEVEL featureLevel);
     ~Device() override;
 
+    // Feature levels 9_1 to 9_3 create shaders only from their level-9 form.
+    bool NeedsLevel9Form() const { return featureLevel_ < D3D_FEATURE_LEVEL_10_0; }
+
     // The common prologue of the create calls: check the arguments with
     // `validate`; with no out pointer stop there (S_FALSE, as the real
     // runtime answers a validation-only call); then the removed state and the

@@ -50,7 +50,8 @@ HRESULT InputLayout::Validate(const D3D11_INPUT_ELEMENT_DESC* elements, UINT cou
                               SIZE_T length, std::vector<LayoutElement>& resolved) {
     if (count > kMaxElements || (count > 0 && elements == nullptr)) return E_INVALIDARG;
     std::unique_ptr<shader::ShaderProgram> program;
-    HRESULT hr = LoadShaderProgram(bytecode, length, shader::ShaderStage::Vertex, program);
+    // Only the input signature matters here, at every feature level.
+    HRESULT hr = LoadShaderProgram(bytecode, length, shader::ShaderStage::Vertex, false, program);
     if (FAILED(hr)) return hr;
 
     std::array<uint32_t, D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT> slotEnds{};

@@ -6,11 +6,16 @@ namespace platform::d3d11 {
 
 using Microsoft::WRL::ComPtr;
 
-HRESULT LoadShaderProgram(const void* bytecode, SIZE_T length, shader::ShaderStage stage,
+HRESULT LoadShaderProgram(const void* bytecode, SIZE_T length, shader::ShaderStage stage, bool needsLevel9Form,
                           std::unique_ptr<shader::ShaderProgram>& program) {
     if (bytecode == nullptr || length == 0) return E_INVALIDARG;
     switch (shader::ShaderProgram::Load(bytecode, length, program)) {
-        case shader::LoadStatus::Ok: return program->Stage() == stage ? S_OK : E_INVALIDARG;
+        case shader::LoadStatus::Ok:
+            if (program->Stage() != stage || (needsLevel9Form && !program->HasLevel9Form())) {
+                program.reset();
+                return E_INVALIDARG;
+            }
+            return S_OK;
         case shader::LoadStatus::OutOfMemory: return E_OUTOFMEMORY;
         case shader::LoadStatus::Malformed:
         case shader::LoadStatus::Unsupported: break;

@@ -12,8 +12,10 @@
 namespace platform::d3d11 {
 
 // Loads shader bytecode for `stage`: E_INVALIDARG for missing, malformed,
-// unsupported or other-stage bytecode, E_OUTOFMEMORY when loading ran out.
-HRESULT LoadShaderProgram(const void* bytecode, SIZE_T length, shader::ShaderStage stage,
+// unsupported or other-stage bytecode, and for bytecode without a level-9
+// form when `needsLevel9Form` (a shader for a device at feature level 9_x);
+// E_OUTOFMEMORY when loading ran out.
+HRESULT LoadShaderProgram(const void* bytecode, SIZE_T length, shader::ShaderStage stage, bool needsLevel9Form,
                           std::unique_ptr<shader::ShaderProgram>& program);
 
 class VertexShader final : public DeviceChild<ID3D11VertexShader> {

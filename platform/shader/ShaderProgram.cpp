@@ -4,6 +4,8 @@
 
 #include "shader/DxbcContainer.h"
 #include "shader/DxbcFormat.h"
+#include "shader/Level9Chunk.h"
+#include "shader/Level9Format.h"
 #include "shader/ReflectionChunk.h"
 #include "shader/SignatureChunk.h"
 
@@ -57,6 +59,10 @@ LoadStatus ShaderProgram::Load(const void* bytecode, size_t length, std::unique_
             const uint32_t expected =
                 loaded->Stage() == ShaderStage::Pixel ? dxbc::kProgramTypePixel : dxbc::kProgramTypeVertex;
             if (loaded->reflection_.target >> 16 != expected) return LoadStatus::Malformed;
+        }
+        if (const ContainerChunk* level9 = container.Find(level9::kChunkAon9)) {
+            if ((status = CheckLevel9Chunk(*level9, loaded->program_)) != LoadStatus::Ok) return status;
+            loaded->hasLevel9Form_ = true;
         }
         const Program& decoded = loaded->program_;
         if (!DeclarationsMatchSignature(decoded.inputs, decoded.inputCount, loaded->inputSignature_) ||

@@ -14,8 +14,8 @@ namespace platform::shader {
 
 class ShaderProgram {
 public:
-    // Checks the whole container (layout, checksum, required chunks) and
-    // decodes its program; `program` is set only on LoadStatus::Ok. Never
+    // Checks the whole container (layout, checksum, required chunks, the
+    // level-9 form when there is one) and decodes its program; `program` is set only on LoadStatus::Ok. Never
     // throws; null or short bytecode is Malformed.
     static LoadStatus Load(const void* bytecode, size_t length, std::unique_ptr<ShaderProgram>& program) noexcept;
 
@@ -24,6 +24,9 @@ public:
     const Signature& OutputSignature() const { return outputSignature_; }
     const Reflection& Reflect() const { return reflection_; }
     const Program& Decoded() const { return program_; }
+    // Whether the container carries a sound level-9 form, without which a
+    // device at feature levels 9_1 to 9_3 refuses the shader.
+    bool HasLevel9Form() const { return hasLevel9Form_; }
 
     // Register counts the caller's arrays must hold at least.
     uint32_t InputRegisterCount() const { return program_.inputCount; }
@@ -43,6 +46,7 @@ private:
     Signature inputSignature_;
     Signature outputSignature_;
     Reflection reflection_;
+    bool hasLevel9Form_ = false;
 };
 
 }  // namespace platform::shader

@@ -11,6 +11,7 @@
 #include "PixelShader.h"
 #include "ShaderTestSupport.h"
 #include "shader/Disassembler.h"
+#include "shader/Level9Format.h"
 #include "shader/ProgramAnalysis.h"
 #include "vertexShader.h"
 
@@ -150,8 +151,9 @@ TEST(CompiledPrograms, ContainerHeaderAndChunks) {
         EXPECT_EQ(ReadWord(bytes, 24), bytes.size()) << "total size";
         std::vector<uint32_t> kinds;
         for (const auto& chunk : container.chunks) kinds.push_back(chunk.fourCC);
-        EXPECT_EQ(kinds, (std::vector<uint32_t>{dxbc::kChunkShdr, dxbc::kChunkStat, dxbc::kChunkRdef,
-                                                dxbc::kChunkIsgn, dxbc::kChunkOsgn}));
+        EXPECT_EQ(kinds, (std::vector<uint32_t>{platform::shader::level9::kChunkAon9, dxbc::kChunkShdr,
+                                                dxbc::kChunkStat, dxbc::kChunkRdef, dxbc::kChunkIsgn,
+                                                dxbc::kChunkOsgn}));
     }
     // Two-move vertex stage and single-sample pixel stage: 26 and 25 tokens.
     Container vertex, pixel;

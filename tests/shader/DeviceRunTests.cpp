@@ -1,10 +1,15 @@
 // Variations of the shader sources compiled here and drawn by the device:
 // other field orders, registers, swizzles and arithmetic reach the right
-// pixels, and the stages link by semantic rather than by register.
+// pixels, and the stages link by semantic rather than by register. And the
+// level-9 form, without which a 9_x device refuses a shader.
 #include <gtest/gtest.h>
 
 #include "Compiler.h"
 #include "GraphicsFixture.h"
+#include "PixelShader.h"
+#include "ShaderTestSupport.h"
+#include "shader/Level9Format.h"
+#include "vertexShader.h"
 
 namespace {
 
@@ -94,6 +99,43 @@ TEST_F(DeviceRun, ArithmeticInvertsEveryChannel) {
         for (UINT x = 0; x < source.width; ++x) {
             ASSERT_EQ(drawn.At(x, y), 0xFFFFFFFFu - source.At(x, y)) << "at " << x << ", " << y;
         }
+    }
+}
+
+// As the real runtime does: a device at feature level 9_1 creates shaders only
+// from their level-9 form; the same bytecode without it still serves 10_0,
+// and the input layout, which reads only the signature, serves both.
+TEST_F(DeviceRun, Level9DevicesNeedTheLevel9Form) {
+    const std::vector<uint8_t> vertex(VertexShaderCode, VertexShaderCode + VertexShaderCodeLength);
+    const std::vector<uint8_t> pixel(PixelShaderCode, PixelShaderCode + PixelShaderCodeLength);
+    const std::vector<uint8_t> strippedVertex =
+        shadertest::ReplaceChunk(vertex, platform::shader::level9::kChunkAon9, nullptr);
+    const std::vector<uint8_t> strippedPixel =
+        shadertest::ReplaceChunk(pixel, platform::shader::level9::kChunkAon9, nullptr);
+    for (D3D_FEATURE_LEVEL level : {D3D_FEATURE_LEVEL_9_1, D3D_FEATURE_LEVEL_10_0}) {
+        SCOPED_TRACE(testing::Message() << "feature level " << std::hex << level);
+        ComPtr<ID3D11Device> device;
+        ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &level, 1, D3D11_SDK_VERSION,
+                                    device.GetAddressOf(), nullptr, nullptr),
+                  S_OK);
+        const HRESULT stripped = level == D3D_FEATURE_LEVEL_9_1 ? E_INVALIDARG : S_OK;
+        ComPtr<ID3D11VertexShader> vertexShader;
+        EXPECT_EQ(device->CreateVertexShader(vertex.data(), vertex.size(), nullptr, vertexShader.GetAddressOf()), S_OK);
+        EXPECT_EQ(device->CreateVertexShader(strippedVertex.data(), strippedVertex.size(), nullptr,
+                                             vertexShader.ReleaseAndGetAddressOf()),
+                  stripped);
+        ComPtr<ID3D11PixelShader> pixelShader;
+        EXPECT_EQ(device->CreatePixelShader(pixel.data(), pixel.size(), nullptr, pixelShader.GetAddressOf()), S_OK);
+        EXPECT_EQ(device->CreatePixelShader(strippedPixel.data(), strippedPixel.size(), nullptr,
+                                            pixelShader.ReleaseAndGetAddressOf()),
+                  stripped);
+        if (stripped != S_OK) {
+            EXPECT_EQ(pixelShader, nullptr);
+        }
+        ComPtr<ID3D11InputLayout> layout;
+        EXPECT_EQ(device->CreateInputLayout(kQuadLayout, 2, strippedVertex.data(), strippedVertex.size(),
+                                            layout.GetAddressOf()),
+                  S_OK);
     }
 }
 

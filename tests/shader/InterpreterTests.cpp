@@ -140,7 +140,7 @@ TEST(Variations, CompileAndRunCorrectly) {
          "}\n",
          {{0, 0, 0, 1}, {0.5f, 1, 0, 0}},
          {{0.25f, 0.5f, 0.25f, 0}}},
-        {"values reused across instructions", "ps_4_0_level_9_1",
+        {"values reused across instructions", "ps_4_0",
          "Texture2D tx;\nSamplerState s;\n"
          "float4 Main(float4 pos : SV_POSITION, float2 uv : TEXCOORD) : SV_Target {\n"
          "    float4 texel = tx.Sample(s, uv * 0.5);\n"
@@ -150,7 +150,7 @@ TEST(Variations, CompileAndRunCorrectly) {
          "}\n",
          {{2, 4, 0, 1}, {0.5f, 1, 0, 0}},
          {{1.8125f, 4.625f, 2.75f, 1.3125f}}},
-        {"reads SV_POSITION", "ps_4_0_level_9_1",
+        {"reads SV_POSITION", "ps_4_0",
          "float4 Main(float4 pos : SV_POSITION) : SV_Target { return pos * 0.5; }\n",
          {{2, 4, 0, 1}},
          {{1, 2, 0, 0.5f}}},

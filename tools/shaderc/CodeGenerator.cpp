@@ -630,23 +630,6 @@ CompiledShader Generator::Run() {
     ForwardToOutputs();
     AllocateTemps();
 
-    // Shader model 2.0, which feature level 9.1 runs, has 12 temporaries and
-    // at most 64 arithmetic and 32 texture instructions per pixel shader.
-    if (profile_.level9) {
-        const size_t textures = size_t(std::count_if(code_.begin(), code_.end(), [](const Instruction& i) {
-            return i.opcode == kOpSample;
-        }));
-        const size_t arithmetic = code_.size() - textures;
-        const size_t arithmeticLimit = profile_.stage == Stage::Pixel ? 64 : 256;
-        if (temps_ > 12 || textures > 32 || arithmetic > arithmeticLimit) {
-            throw CompileError(entry_.entry->where, "'" + entry_.entry->name + "' exceeds the limits of " +
-                                                        profile_.name + " (" + std::to_string(temps_) +
-                                                        " temporaries, " + std::to_string(arithmetic) +
-                                                        " arithmetic and " + std::to_string(textures) +
-                                                        " texture instructions; at most 12, " +
-                                                        std::to_string(arithmeticLimit) + " and 32)");
-        }
-    }
     CompiledShader shader;
     shader.profile = profile_;
     Finish(shader);

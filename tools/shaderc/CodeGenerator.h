@@ -5,6 +5,7 @@
 // of the outputs do.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "Ast.h"
@@ -21,10 +22,11 @@ struct CompiledShader {
     platform::shader::Signature inputs;
     platform::shader::Signature outputs;
     std::vector<platform::shader::ResourceBinding> bindings;  // samplers, then textures, by slot
+    std::vector<uint8_t> level9;  // the Aon9 chunk's body, for level-9 profiles only
 };
 
 // Throws CompileError for programs that check but cannot be generated
-// (uninitialised values, profile limits).
+// (uninitialised values).
 CompiledShader Generate(const TranslationUnit& unit, const EntryInterface& entry, const Profile& profile);
 
 }  // namespace shaderc

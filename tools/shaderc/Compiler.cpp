@@ -3,6 +3,7 @@
 #include "Checker.h"
 #include "CodeGenerator.h"
 #include "DxbcWriter.h"
+#include "Level9Writer.h"
 #include "Parser.h"
 
 namespace shaderc {
@@ -17,7 +18,9 @@ CompileResult Compile(std::string_view source, std::string_view fileName, std::s
         }
         TranslationUnit unit = Parse(source);
         const EntryInterface entry = Check(unit, profile, entryPoint);
-        result.bytecode = WriteContainer(Generate(unit, entry, profile));
+        CompiledShader shader = Generate(unit, entry, profile);
+        if (profile.level9) shader.level9 = WriteLevel9Chunk(shader, entry.entry->name, entry.entry->where);
+        result.bytecode = WriteContainer(shader);
         result.ok = true;
     } catch (const CompileError& error) {
         result.diagnostic = std::string(fileName) + ":" + std::to_string(error.Where().line) + ":" +

@@ -5,6 +5,7 @@
 
 #include "shader/DxbcChecksum.h"
 #include "shader/DxbcFormat.h"
+#include "shader/Level9Format.h"
 
 namespace shaderc {
 namespace {
@@ -234,25 +235,26 @@ std::vector<uint8_t> WriteContainer(const CompiledShader& shader) {
     for (uint32_t token : EncodeProgram(shader.program)) {
         for (int i = 0; i < 4; ++i) code.push_back(uint8_t(token >> (8 * i)));
     }
-    const struct {
+    struct Chunk {
         uint32_t fourCC;
         std::vector<uint8_t> data;
-    } chunks[] = {
-        {kChunkShdr, std::move(code)},
-        {kChunkStat, StatisticsChunk(shader.program, CountDeclarations(shader.program))},
-        {kChunkRdef, ReflectionChunk(shader)},
-        {kChunkIsgn, SignatureChunk(shader.inputs)},
-        {kChunkOsgn, SignatureChunk(shader.outputs)},
     };
-    constexpr uint32_t kChunkCount = std::size(chunks);
+    std::vector<Chunk> chunks;
+    if (!shader.level9.empty()) chunks.push_back({platform::shader::level9::kChunkAon9, shader.level9});
+    chunks.push_back({kChunkShdr, std::move(code)});
+    chunks.push_back({kChunkStat, StatisticsChunk(shader.program, CountDeclarations(shader.program))});
+    chunks.push_back({kChunkRdef, ReflectionChunk(shader)});
+    chunks.push_back({kChunkIsgn, SignatureChunk(shader.inputs)});
+    chunks.push_back({kChunkOsgn, SignatureChunk(shader.outputs)});
+    const uint32_t chunkCount = uint32_t(chunks.size());
 
     ByteWriter container;
     container.Word(kContainerMagic);
     for (uint32_t i = 0; i < kChecksumSize / 4; ++i) container.Word(0);
     container.Word(kContainerVersion);
     container.Word(0);  // total size, below
-    container.Word(kChunkCount);
-    size_t offset = kHeaderSize + kChunkCount * 4;
+    container.Word(chunkCount);
+    size_t offset = kHeaderSize + chunkCount * 4;
     for (const auto& chunk : chunks) {
         container.Word(uint32_t(offset));
         offset += kChunkHeaderSize + chunk.data.size();

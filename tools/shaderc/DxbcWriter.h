@@ -1,5 +1,6 @@
 // Encodes a generated program as a checksummed container with the chunks
-// SHDR (token stream), STAT, RDEF (bindings), ISGN and OSGN.
+// Aon9 (the level-9 form, when there is one), SHDR (token stream), STAT,
+// RDEF (bindings), ISGN and OSGN.
 #pragma once
 
 #include <cstdint>
