@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The main job: builds WindowViewer and runs it on the live desktop. Without a
-# reachable display it starts a virtual X desktop with two monitors and some
-# moving content, runs the viewer for a few seconds, saves a screenshot of the
-# viewer window, prints the PNG's path and stops everything it started.
+# The main job: builds WindowViewer and runs it on the live desktop (a Wayland
+# session or an X display, whichever it finds). Without either it starts a
+# virtual X desktop with two monitors and some moving content, runs the viewer
+# for a few seconds, saves a screenshot of the viewer window, prints the PNG's
+# path and stops everything it started.
 # Arguments are passed to WindowViewer (for example: /output 1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,6 +13,16 @@ bash scripts/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target WindowViewer
 viewer="$root/build/default/windowviewer/WindowViewer"
+
+# A Wayland session: the viewer takes the Wayland host itself (or says why
+# it cannot mirror this compositor).
+wayland_socket="${WAYLAND_DISPLAY:-}"
+if [[ -n "$wayland_socket" && "$wayland_socket" != /* ]]; then
+  wayland_socket="${XDG_RUNTIME_DIR:-/nonexistent}/$wayland_socket"
+fi
+if [[ -n "$wayland_socket" && -S "$wayland_socket" ]]; then
+  exec "$viewer" "$@"
+fi
 
 if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
   exec "$viewer" "$@"

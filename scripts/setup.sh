@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, idempotently, every Debian package that building, testing and
-# running the system needs. Runs apt-get update first when something is missing.
+# running the system needs, and any further packages named as arguments (the
+# benchmarks' peers). Runs apt-get update first when something is missing.
 set -euo pipefail
 
 packages=(
@@ -15,7 +16,9 @@ packages=(
   vkd3d-compiler spirv-tools
   wine wine64 libgl1 libgl1-mesa-dri libxrandr2 libxrender1 libxcursor1 libxi6 libxinerama1 libxcomposite1
   libxfixes3 libxxf86vm1 fonts-wine
+  libwayland-dev libwayland-bin wayland-protocols sway grim xwayland weston
   dpkg-dev lintian file
+  "$@"
 )
 
 missing=()

@@ -6,20 +6,43 @@
 #include <optional>
 #include <string>
 
+#include <windows.h>
+
 #include "hosts/sim/SimulatedDesktopDemo.h"
 #include "hosts/sim/SimulatedHost.h"
 #if SKYRIFT_HAVE_X11
 #include "hosts/x11/X11Host.h"
 #endif
+#if SKYRIFT_HAVE_WAYLAND
+#include "hosts/wayland/WaylandHost.h"
+#endif
 
 namespace platform {
 namespace {
+
+constexpr wchar_t kNoScreenCopyText[] =
+    L"This Wayland desktop does not let applications capture the screen: its compositor does not offer the "
+    L"wlroots screen-copy protocol. Velmar Skyrift can mirror a wlroots compositor (such as sway, Hyprland, "
+    L"river, labwc or Wayfire) or an X11 session.";
 
 struct HostOption {
     HostKind kind;
     const char* name;  // as $SKYRIFT_HOST spells it
     std::shared_ptr<IHost> (*open)();
 };
+
+// A Wayland session whose compositor offers no screen copy is told so and the
+// program ends: XWayland's X root would show only the X clients, a wrong picture.
+std::shared_ptr<IHost> OpenWayland() {
+#if SKYRIFT_HAVE_WAYLAND
+    std::shared_ptr<wayland::WaylandHost> host = wayland::WaylandHost::Open();
+    if (!host || host->CanCapture()) return host;
+    host->MessageBoxes().Show(kNoScreenCopyText, L"Velmar Skyrift", MB_OK | MB_ICONERROR);
+    std::exit(0);
+#else
+    return nullptr;
+#endif
+}
 
 std::shared_ptr<IHost> OpenX11() {
 #if SKYRIFT_HAVE_X11
@@ -37,6 +60,7 @@ std::shared_ptr<IHost> OpenSimulated() {
 }
 
 constexpr HostOption kHostOptions[] = {
+    {HostKind::Wayland, "wayland", &OpenWayland},
     {HostKind::X11, "x11", &OpenX11},
     {HostKind::Simulated, "sim", &OpenSimulated},
 };

@@ -9,19 +9,21 @@
 
 namespace platform {
 
-enum class HostKind { X11, Simulated };
+enum class HostKind { Wayland, X11, Simulated };
 
 // Every kind, best first: for a program that makes its own windows, which
 // can live on any host.
-inline constexpr HostKind kAnyHostKind[] = {HostKind::X11, HostKind::Simulated};
+inline constexpr HostKind kAnyHostKind[] = {HostKind::Wayland, HostKind::X11, HostKind::Simulated};
 
 // The host for a program that can use the kinds in `usable` (best first; a
 // program that wraps a toolkit's windows can use only the toolkit's window
-// system and the simulated host). $SKYRIFT_HOST ("x11", "sim") names the one
+// system and the simulated host). $SKYRIFT_HOST ("wayland", "x11", "sim") names the one
 // to use; without it, or when the named one is not usable or cannot be
 // reached (said on standard error), the first usable one that can be
-// reached. The simulated host, streaming a moving demo desktop, can always be
-// reached and is the last resort.
+// reached. The Wayland host is reached through $WAYLAND_DISPLAY; a compositor
+// there without screen copy gets a message box and the program ends. The
+// simulated host, streaming a moving demo desktop, can always be reached and
+// is the last resort.
 std::shared_ptr<IHost> ChooseHost(std::span<const HostKind> usable);
 
 }  // namespace platform

@@ -7,35 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "ScopedVariable.h"
 #include "XvfbServer.h"
 #include "hosts/HostChoice.h"
 
 namespace x11test {
 namespace {
-
-// Sets (or, for nullopt, removes) one variable for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* before = std::getenv(name)) before_ = before;
-        if (value) {
-            setenv(name, value->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedVariable() {
-        if (before_) {
-            setenv(name_, before_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> before_;
-};
 
 using platform::HostKind;
 
@@ -43,6 +20,8 @@ TEST(HostChoice, TheOverrideTheProgramsKindsAndTheDisplayDecide) {
     if (!ProgramOnPath("Xvfb")) GTEST_SKIP() << "no Xvfb";
     XvfbServer server("320x200x24");
     ASSERT_TRUE(server.Running());
+    // The X11 side of the rule, wherever the tests run.
+    const ScopedVariable noWayland("WAYLAND_DISPLAY", std::nullopt);
 
     const std::vector<HostKind> any(std::begin(platform::kAnyHostKind), std::end(platform::kAnyHostKind));
     const std::vector<HostKind> simulatedOnly{HostKind::Simulated};

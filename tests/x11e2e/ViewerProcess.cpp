@@ -35,17 +35,27 @@ const char* const ViewerProcess::kWindowViewerPath = SKYRIFT_WINDOWVIEWER_PATH;
 const char* const ViewerProcess::kFormViewerPath = SKYRIFT_FORMVIEWER_PATH;
 
 ViewerProcess::ViewerProcess(const std::string& display, const std::vector<std::string>& arguments,
+                             const std::string& program)
+    : ViewerProcess(Environment{{"DISPLAY", display}}, arguments, program) {}
+
+ViewerProcess::ViewerProcess(const Environment& changes, const std::vector<std::string>& arguments,
                              const std::string& program) {
     output_ = std::tmpfile();
     if (output_ == nullptr) return;
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    // Our own environment (sanitizer options included), on the test's display.
+    // Our own environment (sanitizer options included), on the test's desktop.
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "DISPLAY=", 8) != 0) environment.emplace_back(*entry);
+        bool changed = false;
+        for (const auto& [name, value] : changes) {
+            changed |= std::strncmp(*entry, (name + "=").c_str(), name.size() + 1) == 0;
+        }
+        if (!changed) environment.emplace_back(*entry);
     }
-    environment.push_back("DISPLAY=" + display);
+    for (const auto& [name, value] : changes) {
+        if (value) environment.push_back(name + "=" + *value);
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace x11e2e {
@@ -17,6 +18,10 @@ class ViewerProcess {
 public:
     // `program`: WindowViewer unless told.
     ViewerProcess(const std::string& display, const std::vector<std::string>& arguments,
+                  const std::string& program = kWindowViewerPath);
+    // Variables to set (or, without a value, to remove) in the program's environment.
+    using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    ViewerProcess(const Environment& environment, const std::vector<std::string>& arguments,
                   const std::string& program = kWindowViewerPath);
     ~ViewerProcess();
     ViewerProcess(const ViewerProcess&) = delete;

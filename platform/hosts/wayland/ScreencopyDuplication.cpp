@@ -1,0 +1,212 @@
+#include "ScreencopyDuplication.h"
+
+#include "WaylandProtocols.h"
+#include "hosts/x11/X11DirtyRects.h"
+
+
+namespace platform::wayland {
+
+namespace {
+
+// How long opening waits for the compositor to describe the first frame.
+constexpr std::chrono::seconds kOpenTimeout{5};
+
+ScreencopyDuplication& Of(void* data) { return *static_cast<ScreencopyDuplication*>(data); }
+
+const zwlr_screencopy_frame_v1_listener kFrameListener{
+    [](void* data, zwlr_screencopy_frame_v1*, uint32_t format, uint32_t width, uint32_t height, uint32_t stride) {
+        Of(data).OnBuffer(format, width, height, stride);
+    },
+    [](void* data, zwlr_screencopy_frame_v1*, uint32_t flags) { Of(data).OnFlags(flags); },
+    [](void* data, zwlr_screencopy_frame_v1*, uint32_t, uint32_t, uint32_t) { Of(data).OnReady(); },
+    [](void* data, zwlr_screencopy_frame_v1*) { Of(data).OnFailed(); },
+    [](void* data, zwlr_screencopy_frame_v1*, uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+        Of(data).OnDamage(x, y, width, height);
+    },
+    [](void*, zwlr_screencopy_frame_v1*, uint32_t, uint32_t, uint32_t) {},
+    [](void* data, zwlr_screencopy_frame_v1*) { Of(data).OnBufferDone(); },
+};
+
+}  // namespace
+
+HRESULT ScreencopyDuplication::Open(const std::string& displayName, const std::string& outputName,
+                                    std::shared_ptr<const std::atomic<uint64_t>> layoutGeneration,
+                                    uint64_t openedGeneration, IHostClock& clock,
+                                    std::unique_ptr<IHostDuplication>& duplication) {
+    duplication.reset();
+    auto connection = WaylandConnection::Open(displayName);
+    if (!connection) return E_ACCESSDENIED;
+    std::unique_ptr<ScreencopyDuplication> created(new ScreencopyDuplication(
+        std::move(connection), outputName, std::move(layoutGeneration), openedGeneration, clock));
+    if (!created->globals_.Bind(*created->connection_)) return E_ACCESSDENIED;
+    if (created->globals_.Screencopy() == nullptr || created->globals_.Shm() == nullptr) return DXGI_ERROR_UNSUPPORTED;
+    created->output_ = created->globals_.Find(outputName);
+    if (created->output_ == nullptr) return E_ACCESSDENIED;
+    created->globalChanges_ = created->globals_.Changes();
+    // A flipped transform mirrors the desktop's columns: on a quarter-turned
+    // panel those are its rows.
+    const int32_t transform = created->output_->current.transform;
+    created->flipsRows_ = TransformIsFlipped(transform) && (transform & 1) != 0;
+    created->flipsColumns_ = TransformIsFlipped(transform) && (transform & 1) == 0;
+
+    // The first frame tells the size of every frame.
+    created->RequestFrame();
+    const auto deadline = std::chrono::steady_clock::now() + kOpenTimeout;
+    ScreencopyDuplication& opened = *created;
+    opened.connection_->DispatchUntil([&opened] { return opened.stage_ != Stage::Announcing; }, deadline);
+    if (opened.unreadable_) return DXGI_ERROR_UNSUPPORTED;
+    if (opened.stage_ != Stage::Copying || opened.Lost()) return E_ACCESSDENIED;
+    opened.frameWidth_ = opened.offer_.width;
+    opened.frameHeight_ = opened.offer_.height;
+    duplication = std::move(created);
+    return S_OK;
+}
+
+ScreencopyDuplication::ScreencopyDuplication(std::unique_ptr<WaylandConnection> connection, std::string outputName,
+                                             std::shared_ptr<const std::atomic<uint64_t>> layoutGeneration,
+                                             uint64_t openedGeneration, IHostClock& clock)
+    : connection_(std::move(connection)),
+      outputName_(std::move(outputName)),
+      layoutGeneration_(std::move(layoutGeneration)),
+      openedGeneration_(openedGeneration),
+      clock_(clock) {}
+
+ScreencopyDuplication::~ScreencopyDuplication() { DropFrame(); }
+
+void ScreencopyDuplication::GetFrameSize(uint32_t& width, uint32_t& height) {
+    width = frameWidth_;
+    height = frameHeight_;
+}
+
+bool ScreencopyDuplication::Lost() const {
+    if (connection_->Broken() || globals_.Changes() != globalChanges_) return true;
+    if (layoutGeneration_->load() != openedGeneration_) return true;
+    // A frame of another size means another mode.
+    return frameWidth_ != 0 && offer_.usable && (offer_.width != frameWidth_ || offer_.height != frameHeight_);
+}
+
+int64_t ScreencopyDuplication::Now() {
+    int64_t ticks = 0;
+    clock_.QueryCounter(ticks);
+    return ticks;
+}
+
+void ScreencopyDuplication::RequestFrame() {
+    offer_ = Offer{};
+    damage_.clear();
+    yInverted_ = false;
+    frame_ = zwlr_screencopy_manager_v1_capture_output(globals_.Screencopy(), 1, output_->output);
+    zwlr_screencopy_frame_v1_add_listener(frame_, &kFrameListener, this);
+    stage_ = Stage::Announcing;
+}
+
+void ScreencopyDuplication::DropFrame() {
+    if (frame_ != nullptr) zwlr_screencopy_frame_v1_destroy(frame_);
+    frame_ = nullptr;
+    stage_ = Stage::Idle;
+}
+
+void ScreencopyDuplication::OnBuffer(uint32_t format, uint32_t width, uint32_t height, uint32_t stride) {
+    if (!offer_.usable && ShmFormatReadable(format)) offer_ = Offer{format, width, height, stride, true};
+    // Before version 3 the one buffer event is the whole announcement.
+    if (globals_.ScreencopyVersion() < 3) OnBufferDone();
+}
+
+void ScreencopyDuplication::OnBufferDone() {
+    if (stage_ != Stage::Announcing) return;
+    if (!offer_.usable) {
+        unreadable_ = true;
+        stage_ = Stage::Failed;
+        return;
+    }
+    if (Lost()) {
+        stage_ = Stage::Failed;
+        return;
+    }
+    if (!buffer_ || !buffer_->Fits(offer_.width, offer_.height, offer_.stride, offer_.format)) {
+        buffer_ = WaylandShmBuffer::Create(globals_.Shm(), offer_.width, offer_.height, offer_.stride, offer_.format);
+        if (!buffer_) {
+            stage_ = Stage::Failed;
+            return;
+        }
+    }
+    // The first frame is copied at once; later ones wait for a change.
+    if (firstFrame_ || globals_.ScreencopyVersion() < 2) {
+        zwlr_screencopy_frame_v1_copy(frame_, buffer_->Get());
+    } else {
+        zwlr_screencopy_frame_v1_copy_with_damage(frame_, buffer_->Get());
+    }
+    stage_ = Stage::Copying;
+}
+
+void ScreencopyDuplication::OnFlags(uint32_t flags) {
+    yInverted_ = (flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT) != 0;
+}
+
+void ScreencopyDuplication::OnDamage(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+    const auto clamp = [](uint64_t value) { return static_cast<LONG>(std::min<uint64_t>(value, 1u << 20)); };
+    damage_.push_back(RECT{clamp(x), clamp(y), clamp(uint64_t{x} + width), clamp(uint64_t{y} + height)});
+}
+
+HRESULT ScreencopyDuplication::AcquireNextFrame(uint32_t timeoutMilliseconds, const HostFrameTarget& target,
+                                                HostFrame& frame) {
+    if (frameHeld_) return DXGI_ERROR_INVALID_CALL;
+    if (target.pixels == nullptr || target.width != frameWidth_ || target.height != frameHeight_ ||
+        target.pitch < frameWidth_ * 4) {
+        return E_INVALIDARG;
+    }
+    frame.lastPresentTime = 0;
+    frame.lastMouseUpdateTime = 0;
+    frame.accumulatedFrames = 0;
+    frame.rectsCoalesced = false;
+    frame.pointer = {};
+    frame.moves.clear();  // the protocol never says that something moved
+    frame.dirty.clear();
+    frame.shapeChanged = false;
+
+    const auto deadline = std::chrono::steady_clock::now() + clock_.WaitDuration(timeoutMilliseconds);
+    for (;;) {
+        if (Lost()) return DXGI_ERROR_ACCESS_LOST;
+        if (stage_ == Stage::Idle) RequestFrame();
+        connection_->DispatchUntil(
+            [this] { return stage_ == Stage::Ready || stage_ == Stage::Failed || Lost(); }, deadline);
+        if (Lost()) return DXGI_ERROR_ACCESS_LOST;
+        // The output went away or changed under the frame.
+        if (stage_ == Stage::Failed) return DXGI_ERROR_ACCESS_LOST;
+        if (stage_ != Stage::Ready) return DXGI_ERROR_WAIT_TIMEOUT;
+
+        const ShmFrameImage image{buffer_->Pixels(), buffer_->Stride(), buffer_->Width(), buffer_->Height(),
+                                  buffer_->Format(),  yInverted_ != flipsRows_, flipsColumns_};
+        if (firstFrame_) {
+            frame.dirty.push_back(RECT{0, 0, static_cast<LONG>(frameWidth_), static_cast<LONG>(frameHeight_)});
+        } else {
+            for (const RECT& damaged : damage_) {
+                const RECT rect = BufferRectToFrame(image, damaged);
+                if (rect.right > rect.left) frame.dirty.push_back(rect);
+            }
+            x11::BoundDirtyRects(frame.dirty, static_cast<LONG>(frameWidth_), static_cast<LONG>(frameHeight_));
+        }
+        for (const RECT& rect : frame.dirty) CopyToFrame(image, rect, target);
+        const bool first = firstFrame_;
+        firstFrame_ = false;
+        // The next request waits in the compositor while the engine works on this one.
+        DropFrame();
+        RequestFrame();
+        connection_->Flush();
+        if (frame.dirty.empty() && !first) continue;
+
+        frame.lastPresentTime = Now();
+        frame.accumulatedFrames = 1;
+        if (first) {
+            // The compositor draws the cursor into the frames: ours stays hidden.
+            frame.lastMouseUpdateTime = frame.lastPresentTime;
+            frame.pointer.Visible = FALSE;
+        }
+        frameHeld_ = true;
+        return S_OK;
+    }
+}
+
+void ScreencopyDuplication::ReleaseFrame() { frameHeld_ = false; }
+
+}  // namespace platform::wayland

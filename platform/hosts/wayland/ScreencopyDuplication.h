@@ -1,0 +1,91 @@
+// The duplication of one output through the wlroots screen-copy protocol.
+// Each instance has its own connection. One frame request is always in
+// flight: the first copies at once, every later one waits in the compositor
+// for damage (copy_with_damage), and its damage becomes the dirty
+// rectangles. The compositor draws the cursor into the frames, so the
+// pointer is reported invisible. Frames come in the output's own (panel)
+// orientation, into one shared-memory buffer reused for every frame.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "WaylandConnection.h"
+#include "WaylandFrameCopy.h"
+#include "WaylandGlobals.h"
+#include "WaylandShmBuffer.h"
+#include "host/Host.h"
+
+struct zwlr_screencopy_frame_v1;
+
+namespace platform::wayland {
+
+class ScreencopyDuplication final : public IHostDuplication {
+public:
+    // E_ACCESSDENIED when the compositor cannot be reached or the output is
+    // gone, DXGI_ERROR_UNSUPPORTED when it offers no screen copy or no
+    // shared-memory format we read.
+    static HRESULT Open(const std::string& displayName, const std::string& outputName,
+                        std::shared_ptr<const std::atomic<uint64_t>> layoutGeneration, uint64_t openedGeneration,
+                        IHostClock& clock, std::unique_ptr<IHostDuplication>& duplication);
+    ~ScreencopyDuplication() override;
+
+    void GetFrameSize(uint32_t& width, uint32_t& height) override;
+    HRESULT AcquireNextFrame(uint32_t timeoutMilliseconds, const HostFrameTarget& target, HostFrame& frame) override;
+    void ReleaseFrame() override;
+
+    // Frame callbacks (the C listener calls these).
+    void OnBuffer(uint32_t format, uint32_t width, uint32_t height, uint32_t stride);
+    void OnBufferDone();
+    void OnFlags(uint32_t flags);
+    void OnDamage(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+    void OnReady() { stage_ = Stage::Ready; }
+    void OnFailed() { stage_ = Stage::Failed; }
+
+private:
+    enum class Stage { Idle, Announcing, Copying, Ready, Failed };
+    struct Offer {
+        uint32_t format = 0;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        uint32_t stride = 0;
+        bool usable = false;
+    };
+
+    ScreencopyDuplication(std::unique_ptr<WaylandConnection> connection, std::string outputName,
+                          std::shared_ptr<const std::atomic<uint64_t>> layoutGeneration, uint64_t openedGeneration,
+                          IHostClock& clock);
+    bool Lost() const;
+    void RequestFrame();
+    void DropFrame();
+    int64_t Now();
+
+    std::unique_ptr<WaylandConnection> connection_;
+    WaylandGlobals globals_;
+    std::string outputName_;
+    const WaylandGlobals::Output* output_ = nullptr;
+    uint64_t globalChanges_ = 0;
+    std::shared_ptr<const std::atomic<uint64_t>> layoutGeneration_;
+    uint64_t openedGeneration_;
+    IHostClock& clock_;
+
+    zwlr_screencopy_frame_v1* frame_ = nullptr;
+    Stage stage_ = Stage::Idle;
+    Offer offer_;
+    bool unreadable_ = false;  // offered only formats we cannot read
+    bool yInverted_ = false;
+    // A flipped output transform, undone while copying.
+    bool flipsRows_ = false;
+    bool flipsColumns_ = false;
+    bool firstFrame_ = true;
+    bool frameHeld_ = false;
+    std::vector<RECT> damage_;  // buffer coordinates, of the frame in flight
+    std::unique_ptr<WaylandShmBuffer> buffer_;
+    uint32_t frameWidth_ = 0;
+    uint32_t frameHeight_ = 0;
+};
+
+}  // namespace platform::wayland

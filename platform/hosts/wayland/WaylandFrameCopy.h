@@ -1,0 +1,31 @@
+// Copies a screen-copy buffer into the frame texture's storage: only the
+// rectangles asked for, as B8G8R8A8 with opaque alpha, with rows or columns
+// in reverse order where the buffer has them so (rows written bottom first,
+// an output transform that flips).
+#pragma once
+
+#include <cstdint>
+
+#include "host/Host.h"
+
+namespace platform::wayland {
+
+struct ShmFrameImage {
+    const uint8_t* pixels = nullptr;
+    uint32_t stride = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t format = 0;  // wl_shm.format
+    bool rowsFlipped = false;     // the frame's first row is the buffer's last
+    bool columnsFlipped = false;  // the frame's first column is the buffer's last
+};
+
+// The 32-bit wl_shm formats we can read.
+bool ShmFormatReadable(uint32_t format);
+// A rectangle in buffer coordinates as the same pixels in frame coordinates,
+// clipped to the frame; empty when nothing is left.
+RECT BufferRectToFrame(const ShmFrameImage& image, RECT rect);
+// `rect` in frame coordinates, inside both the image and the target.
+void CopyToFrame(const ShmFrameImage& image, const RECT& rect, const HostFrameTarget& target);
+
+}  // namespace platform::wayland

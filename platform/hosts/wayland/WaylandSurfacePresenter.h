@@ -1,0 +1,64 @@
+// Puts presented images on one xdg-shell surface through shared-memory
+// buffers. A shadow of what the surface shows decides which rows really
+// changed: only those are copied and sent as buffer damage, and an image
+// equal to the one on screen is not committed at all. The window is part of
+// the desktop it mirrors, so every needless commit would come back as a new
+// desktop change. Each buffer remembers what changed since it was last
+// written, so reusing one copies only that. The caller holds the window's lock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <windows.h>
+
+#include "WaylandShmBuffer.h"
+
+struct wl_shm;
+struct wl_surface;
+
+namespace platform::wayland {
+
+class WaylandSurfacePresenter {
+public:
+    WaylandSurfacePresenter(wl_shm* shm, wl_surface* surface) : shm_(shm), surface_(surface) {}
+
+    // Shows `pixels` (scaled to the surface size when the sizes differ);
+    // `changed` (null: unknown) bounds what differs from the previous image
+    // of the same size. False when nothing had to be committed.
+    bool Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height, uint32_t surfaceWidth,
+                 uint32_t surfaceHeight, const RECT* changed, uint32_t changedCount);
+    // Commits what the surface showed last (black at first), at its size.
+    bool Repaint(uint32_t surfaceWidth, uint32_t surfaceHeight);
+
+    uint64_t CommitCount() const { return commits_; }
+
+private:
+    struct Buffer {
+        std::unique_ptr<WaylandShmBuffer> shm;
+        std::vector<RECT> stale;  // differs from the shadow here
+        bool allStale = true;
+    };
+
+    bool Resize(uint32_t width, uint32_t height);
+    // Compares `rect` of the image with the shadow and takes the rows that differ.
+    void TakeChangedRows(const uint8_t* pixels, uint32_t pitch, const RECT& rect);
+    Buffer* FreeBuffer();
+    bool Commit();
+
+    wl_shm* shm_;
+    wl_surface* surface_;
+    uint32_t width_ = 0;
+    uint32_t height_ = 0;
+    std::vector<uint8_t> shadow_;  // what the surface shows, B8G8R8A8
+    std::vector<uint8_t> scaled_;  // an image scaled to the surface
+    std::vector<uint32_t> scaleColumns_;
+    std::vector<RECT> damage_;     // rows taken since the last commit
+    bool uncommitted_ = false;     // damage_ still waits for a free buffer
+    std::array<Buffer, 3> buffers_;
+    uint64_t commits_ = 0;
+};
+
+}  // namespace platform::wayland

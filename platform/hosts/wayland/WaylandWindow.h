@@ -1,0 +1,91 @@
+// A native top-level window on a Wayland compositor (xdg-shell) with a
+// connection of its own: title, app id "VelmarSkyrift", server-side
+// decorations where offered. Configures become resizes, the close request
+// WM_CLOSE. Presents are paced by frame callbacks; a surface that gets none
+// in time (hidden, on another workspace) counts as occluded until its next
+// callback arrives. The compositor's events are taken in under the window's
+// lock by whichever thread talks to it, and reach the sink only in Pump.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "WaylandConnection.h"
+#include "WaylandGlobals.h"
+#include "WaylandSurfacePresenter.h"
+#include "host/Host.h"
+
+struct wl_callback;
+struct wl_surface;
+struct xdg_surface;
+struct xdg_toplevel;
+struct zxdg_toplevel_decoration_v1;
+
+namespace platform::wayland {
+
+class WaylandWindow final : public IHostWindow {
+public:
+    // Null when the compositor cannot be reached or offers no xdg-shell.
+    static std::unique_ptr<WaylandWindow> Create(const std::string& displayName, const HostWindowParams& params,
+                                                 uint32_t refreshHz);
+    ~WaylandWindow() override;
+
+    void SetSink(IHostWindowSink* sink) override { sink_ = sink; }
+    void Show(bool show) override;
+    void GetClientSize(uint32_t& width, uint32_t& height) override;
+    void SetClientSize(uint32_t width, uint32_t height) override;
+    bool IsVisible() override { return visible_.load(); }
+    void Pump() override;
+    void Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height) override;
+    void PresentChanged(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height, const RECT* changed,
+                        uint32_t changedCount) override;
+    void WaitForVerticalBlank() override;
+
+    uint64_t CommitCount();
+
+    // Shell callbacks (the C listeners call these, under the lock).
+    void OnToplevelConfigure(int32_t width, int32_t height);
+    void OnSurfaceConfigure(uint32_t serial);
+    void OnClose() { closePending_ = true; }
+    void OnFrameDone();
+
+private:
+    WaylandWindow(std::unique_ptr<WaylandConnection> connection, uint32_t width, uint32_t height, uint32_t refreshHz);
+    bool SetUp(const HostWindowParams& params);
+    // Waits for the first configure after the surface was (re)mapped.
+    bool AwaitConfigure();
+    void CommitFrame(bool committed);
+    void UpdateVisibilityLocked();
+
+    std::mutex mutex_;
+    std::unique_ptr<WaylandConnection> connection_;
+    WaylandGlobals globals_;
+    wl_surface* surface_ = nullptr;
+    xdg_surface* xdgSurface_ = nullptr;
+    xdg_toplevel* toplevel_ = nullptr;
+    zxdg_toplevel_decoration_v1* decoration_ = nullptr;
+    wl_callback* frameCallback_ = nullptr;
+    std::unique_ptr<WaylandSurfacePresenter> presenter_;
+    IHostWindowSink* sink_ = nullptr;
+    std::chrono::nanoseconds period_;
+    std::chrono::steady_clock::time_point lastBlank_{};
+
+    std::atomic<uint32_t> width_;
+    std::atomic<uint32_t> height_;
+    int32_t configuredWidth_ = 0;  // from the last toplevel configure; 0: ours to choose
+    int32_t configuredHeight_ = 0;
+    bool configured_ = false;
+    bool shown_ = false;
+    bool occluded_ = false;
+    std::atomic<bool> visible_{false};
+    // Waiting for Pump to reach the sink.
+    bool resizePending_ = false;
+    bool closePending_ = false;
+    bool visibilityPending_ = false;
+    bool closeReported_ = false;
+};
+
+}  // namespace platform::wayland

@@ -1,0 +1,105 @@
+// Screen-copy buffers into frames: formats, rows written bottom first,
+// flipped transforms, and damage mapped the same way.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "hosts/wayland/WaylandFrameCopy.h"
+#include "hosts/wayland/WaylandProtocols.h"
+
+namespace platform::wayland {
+namespace {
+
+constexpr uint32_t kWidth = 4;
+constexpr uint32_t kHeight = 3;
+
+// Buffer pixel (x, y) holds bytes {x, y, 0x80 + x, 0x10}: which pixel landed
+// where, and whether red and blue were swapped, can be read off the frame.
+std::vector<uint8_t> NumberedBuffer(uint32_t stride) {
+    std::vector<uint8_t> bytes(size_t{stride} * kHeight, 0xEE);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            uint8_t* pixel = &bytes[y * stride + x * 4];
+            pixel[0] = static_cast<uint8_t>(x);
+            pixel[1] = static_cast<uint8_t>(y);
+            pixel[2] = static_cast<uint8_t>(0x80 + x);
+            pixel[3] = 0x10;
+        }
+    }
+    return bytes;
+}
+
+TEST(WaylandFrameCopy, CopiesEachLayoutToThePixelsOfTheFrame) {
+    struct Case {
+        const char* name;
+        uint32_t format;
+        bool rowsFlipped;
+        bool columnsFlipped;
+    };
+    const Case cases[] = {
+        {"xrgb", WL_SHM_FORMAT_XRGB8888, false, false}, {"argb", WL_SHM_FORMAT_ARGB8888, false, false},
+        {"xbgr", WL_SHM_FORMAT_XBGR8888, false, false}, {"y-inverted", WL_SHM_FORMAT_XRGB8888, true, false},
+        {"flipped columns", WL_SHM_FORMAT_XRGB8888, false, true}, {"both, abgr", WL_SHM_FORMAT_ABGR8888, true, true},
+    };
+    const uint32_t stride = kWidth * 4 + 8;
+    const std::vector<uint8_t> buffer = NumberedBuffer(stride);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> frame(kWidth * 4 * kHeight, 0);
+        const ShmFrameImage image{buffer.data(), stride, kWidth, kHeight, c.format, c.rowsFlipped, c.columnsFlipped};
+        CopyToFrame(image, RECT{1, 0, 4, 3}, HostFrameTarget{frame.data(), kWidth * 4, kWidth, kHeight});
+        const bool swapped = c.format == WL_SHM_FORMAT_XBGR8888 || c.format == WL_SHM_FORMAT_ABGR8888;
+        for (uint32_t y = 0; y < kHeight; ++y) {
+            for (uint32_t x = 0; x < kWidth; ++x) {
+                const uint8_t* pixel = &frame[(y * kWidth + x) * 4];
+                if (x == 0) {
+                    EXPECT_EQ(pixel[3], 0) << "outside the rectangle";
+                    continue;
+                }
+                const uint32_t fromX = c.columnsFlipped ? kWidth - 1 - x : x;
+                const uint32_t fromY = c.rowsFlipped ? kHeight - 1 - y : y;
+                EXPECT_EQ(pixel[swapped ? 2 : 0], fromX) << x << "," << y;
+                EXPECT_EQ(pixel[1], fromY) << x << "," << y;
+                EXPECT_EQ(pixel[swapped ? 0 : 2], 0x80 + fromX) << x << "," << y;
+                EXPECT_EQ(pixel[3], 0xFF) << "opaque";
+            }
+        }
+    }
+}
+
+TEST(WaylandFrameCopy, MapsDamageAsThePixelsAreMapped) {
+    struct Case {
+        const char* name;
+        bool rowsFlipped;
+        bool columnsFlipped;
+        RECT damage;
+        RECT expected;
+    };
+    const Case cases[] = {
+        {"plain", false, false, {1, 0, 3, 1}, {1, 0, 3, 1}},
+        {"y-inverted", true, false, {1, 0, 3, 1}, {1, 2, 3, 3}},
+        {"flipped columns", false, true, {0, 1, 1, 3}, {3, 1, 4, 3}},
+        {"clipped to the frame", false, false, {2, 1, 100, 100}, {2, 1, 4, 3}},
+        {"outside", false, false, {10, 10, 20, 20}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ShmFrameImage image{nullptr, kWidth * 4, kWidth, kHeight, WL_SHM_FORMAT_XRGB8888, c.rowsFlipped,
+                                  c.columnsFlipped};
+        const RECT mapped = BufferRectToFrame(image, c.damage);
+        EXPECT_EQ(mapped.left, c.expected.left);
+        EXPECT_EQ(mapped.top, c.expected.top);
+        EXPECT_EQ(mapped.right, c.expected.right);
+        EXPECT_EQ(mapped.bottom, c.expected.bottom);
+    }
+}
+
+TEST(WaylandFrameCopy, ReadsOnlyThe32BitFormats) {
+    EXPECT_TRUE(ShmFormatReadable(WL_SHM_FORMAT_ARGB8888));
+    EXPECT_TRUE(ShmFormatReadable(WL_SHM_FORMAT_XBGR8888));
+    EXPECT_FALSE(ShmFormatReadable(WL_SHM_FORMAT_RGB565));
+    EXPECT_FALSE(ShmFormatReadable(WL_SHM_FORMAT_XRGB2101010));
+}
+
+}  // namespace
+}  // namespace platform::wayland

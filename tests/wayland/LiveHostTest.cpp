@@ -1,0 +1,326 @@
+// The Wayland host on a private headless sway: outputs and their changes,
+// duplication frames against what grim reads, and our own windows.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "ScopedVariable.h"
+#include "SwayDesktop.h"
+#include "hosts/HostChoice.h"
+#include "hosts/wayland/WaylandHost.h"
+#include "hosts/wayland/WaylandWindow.h"
+
+namespace waylandtest {
+namespace {
+
+using platform::HostFrame;
+using platform::HostFrameTarget;
+using platform::HostOutputDesc;
+using platform::IHostDuplication;
+using platform::wayland::WaylandHost;
+
+constexpr uint32_t kPaintColour = 0x2040E0;
+
+class RecordingSink : public platform::IHostWindowSink {
+public:
+    void OnClientResized(uint32_t width, uint32_t height) override {
+        resizedWidth = width;
+        resizedHeight = height;
+    }
+    void OnCloseRequested() override { closeRequested = true; }
+    void OnVisibilityChanged(bool visible) override { visibility.push_back(visible); }
+    void OnInput(uint32_t, uintptr_t, intptr_t) override {}
+
+    uint32_t resizedWidth = 0;
+    uint32_t resizedHeight = 0;
+    bool closeRequested = false;
+    std::vector<bool> visibility;
+};
+
+// The smallest rectangle holding every pixel of `colour`.
+RECT BoundsOf(const std::vector<uint8_t>& frame, uint32_t width, uint32_t height, uint32_t colour) {
+    RECT bounds{LONG(width), LONG(height), 0, 0};
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t* pixel = &frame[(size_t{y} * width + x) * 4];
+            if ((uint32_t{pixel[2]} << 16 | uint32_t{pixel[1]} << 8 | pixel[0]) != colour) continue;
+            bounds = RECT{std::min<LONG>(bounds.left, x), std::min<LONG>(bounds.top, y),
+                          std::max<LONG>(bounds.right, x + 1), std::max<LONG>(bounds.bottom, y + 1)};
+        }
+    }
+    return bounds;
+}
+
+uint32_t FramePixel(const std::vector<uint8_t>& frame, uint32_t width, uint32_t x, uint32_t y) {
+    const uint8_t* pixel = &frame[(size_t{y} * width + x) * 4];
+    return uint32_t{pixel[2]} << 16 | uint32_t{pixel[1]} << 8 | pixel[0];
+}
+
+class WaylandLiveHost : public SwayDesktop {
+protected:
+    void SetUp() override {
+        SwayDesktop::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        host_ = WaylandHost::Open(compositor_->Socket());
+        ASSERT_NE(host_, nullptr);
+    }
+
+    // One output's duplication with a frame texture's worth of pixels.
+    struct Capture {
+        std::unique_ptr<IHostDuplication> duplication;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        std::vector<uint8_t> frame;
+        HostFrame data;
+        HostFrameTarget Target() { return HostFrameTarget{frame.data(), width * 4, width, height}; }
+        uint32_t Pixel(uint32_t x, uint32_t y) const { return FramePixel(frame, width, x, y); }
+    };
+
+    void Open(uint32_t output, Capture& capture) {
+        ASSERT_EQ(host_->Outputs().OpenDuplication(output, host_->Outputs().LayoutGeneration(), capture.duplication), S_OK);
+        capture.duplication->GetFrameSize(capture.width, capture.height);
+        capture.frame.assign(size_t{capture.width} * capture.height * 4, 0);
+    }
+
+    // Acquires frames until `done` holds or the deadline passes.
+    template <typename Done>
+    bool AcquireUntil(Capture& capture, Done done) {
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const HRESULT hr = capture.duplication->AcquireNextFrame(100, capture.Target(), capture.data);
+            if (hr == S_OK) {
+                capture.duplication->ReleaseFrame();
+                if (done()) return true;
+            } else if (hr != DXGI_ERROR_WAIT_TIMEOUT) {
+                ADD_FAILURE() << "AcquireNextFrame: 0x" << std::hex << static_cast<uint32_t>(hr);
+                return false;
+            }
+        }
+        return false;
+    }
+
+    std::shared_ptr<WaylandHost> host_;
+};
+
+TEST_F(WaylandLiveHost, IsTheHostChosenWhereItsCompositorIs) {
+    const ScopedVariable wayland("WAYLAND_DISPLAY", compositor_->Socket());
+    const ScopedVariable noX("DISPLAY", std::nullopt);
+    struct Case {
+        std::optional<std::string> asked;  // $SKYRIFT_HOST
+        const char* host;
+    };
+    const Case cases[] = {
+        {std::nullopt, "wayland"},
+        {"wayland", "wayland"},
+        {"sim", "simulated"},
+        {"x11", "wayland"},  // no X display: chosen as without the override
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked.value_or("(none)"));
+        const ScopedVariable asked("SKYRIFT_HOST", c.asked);
+        const std::shared_ptr<platform::IHost> host = platform::ChooseHost(platform::kAnyHostKind);
+        ASSERT_TRUE(host);
+        EXPECT_STREQ(host->Name(), c.host);
+    }
+}
+
+TEST_F(WaylandLiveHost, OutputsAreTheCompositorsByPositionAndFollowItsChanges) {
+    ASSERT_TRUE(host_->CanCapture());
+    std::vector<HostOutputDesc> outputs = host_->Outputs().Enumerate();
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_EQ(outputs[0].name, L"HEADLESS-1");
+    EXPECT_EQ(outputs[0].desktop.left, 0);
+    EXPECT_EQ(outputs[0].desktop.right, 1024);
+    EXPECT_EQ(outputs[0].desktop.bottom, 768);
+    EXPECT_EQ(outputs[1].desktop.left, 1024);
+    EXPECT_EQ(outputs[1].desktop.right, 2048);
+    EXPECT_EQ(outputs[1].rotation, DXGI_MODE_ROTATION_IDENTITY);
+
+    struct Step {
+        const char* command;
+        size_t count;
+        DXGI_MODE_ROTATION secondRotation;
+        RECT second;
+    };
+    const Step steps[] = {
+        // sway turns the output clockwise; wl_output calls that 270 (counter-clockwise).
+        {"output HEADLESS-2 transform 90", 2, DXGI_MODE_ROTATION_ROTATE270, {1024, 0, 1792, 1024}},
+        {"output HEADLESS-2 transform normal pos 1100 0", 2, DXGI_MODE_ROTATION_IDENTITY, {1100, 0, 2124, 768}},
+        {"output HEADLESS-2 mode 800x600", 2, DXGI_MODE_ROTATION_IDENTITY, {1100, 0, 1900, 600}},
+        {"create_output", 3, DXGI_MODE_ROTATION_IDENTITY, {1100, 0, 1900, 600}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        const uint64_t before = host_->Outputs().LayoutGeneration();
+        ASSERT_TRUE(Command(step.command));
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        while (host_->Outputs().LayoutGeneration() == before && std::chrono::steady_clock::now() < deadline) Pause();
+        EXPECT_NE(host_->Outputs().LayoutGeneration(), before);
+        // A change may arrive in parts; the last part settles the list.
+        while (host_->Outputs().Enumerate().size() != step.count && std::chrono::steady_clock::now() < deadline) Pause();
+        outputs = host_->Outputs().Enumerate();
+        ASSERT_EQ(outputs.size(), step.count);
+        EXPECT_EQ(outputs[1].rotation, step.secondRotation);
+        EXPECT_EQ(outputs[1].desktop.left, step.second.left);
+        EXPECT_EQ(outputs[1].desktop.top, step.second.top);
+        EXPECT_EQ(outputs[1].desktop.right, step.second.right);
+        EXPECT_EQ(outputs[1].desktop.bottom, step.second.bottom);
+    }
+}
+
+TEST_F(WaylandLiveHost, FramesStartWholeThenCarryWhatChangedAndEndWithTheLayout) {
+    Capture capture;
+    ASSERT_NO_FATAL_FAILURE(Open(0, capture));
+    const uint32_t width = capture.width;
+    const uint32_t height = capture.height;
+    ASSERT_EQ(width, 1024u);
+    ASSERT_EQ(height, 768u);
+    const HostFrame& data = capture.data;
+    ASSERT_TRUE(AcquireUntil(capture, [] { return true; }));
+    ASSERT_EQ(data.dirty.size(), 1u);
+    EXPECT_EQ(data.dirty[0].right, 1024);
+    EXPECT_EQ(data.dirty[0].bottom, 768);
+    EXPECT_NE(data.lastMouseUpdateTime, 0) << "the pointer is reported once, hidden";
+    EXPECT_FALSE(data.pointer.Visible);
+    EXPECT_EQ(capture.Pixel(10, 10), kLeftColour);
+    EXPECT_EQ(capture.Pixel(1000, 700), kLeftColour);
+    // The compositor's first damage for a new client may be the whole output.
+    for (int i = 0; i < 3; ++i) {
+        if (capture.duplication->AcquireNextFrame(200, capture.Target(), capture.data) != S_OK) break;
+        capture.duplication->ReleaseFrame();
+    }
+
+    // A window of ours on the output: its pixels come as damage, in place.
+    const Area painted{200, 100, 520, 340};
+    auto window = PaintWindow(painted, SolidImage(320, 240, kPaintColour), "Skyrift paint");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(AcquireUntil(capture, [&] {
+        return capture.Pixel(201, 101) == kPaintColour && capture.Pixel(519, 339) == kPaintColour;
+    }));
+    EXPECT_EQ(capture.Pixel(199, 99), kLeftColour);
+    EXPECT_EQ(capture.Pixel(521, 341), kLeftColour);
+    // A small change in that window comes as a small damage.
+    std::vector<uint8_t> image = SolidImage(320, 240, kPaintColour);
+    for (uint32_t y = 10; y < 30; ++y) {
+        for (uint32_t x = 10; x < 30; ++x) image[(y * 320 + x) * 4 + 1] = 0xFF;
+    }
+    const RECT patch{10, 10, 30, 30};
+    window->PresentChanged(image.data(), 320 * 4, 320, 240, &patch, 1);
+    ASSERT_TRUE(AcquireUntil(capture,
+                             [&] { return capture.Pixel(215, 115) == (kPaintColour | 0xFF00); }));
+    uint64_t damaged = 0;
+    for (const RECT& rect : data.dirty) damaged += uint64_t(rect.right - rect.left) * uint64_t(rect.bottom - rect.top);
+    EXPECT_LT(damaged, 20u * 20u * 4u) << "the change, not the whole output";
+    EXPECT_GE(damaged, 20u * 20u);
+    EXPECT_EQ(capture.Pixel(205, 105), kPaintColour);
+    // What grim reads is what the frame holds.
+    auto desktop = compositor_->Grab(kLeftOutput);
+    ASSERT_TRUE(desktop.has_value());
+    for (uint32_t y = 0; y < height; y += 37) {
+        for (uint32_t x = 0; x < width; x += 41) {
+            if (x > 960 && y > 700) continue;  // the pointer
+            ASSERT_EQ(capture.Pixel(x, y), desktop->At(x, y)) << x << "," << y;
+        }
+    }
+
+    ASSERT_TRUE(Command("output HEADLESS-1 transform 90"));
+    HRESULT hr = DXGI_ERROR_WAIT_TIMEOUT;
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (hr != DXGI_ERROR_ACCESS_LOST && std::chrono::steady_clock::now() < deadline) {
+        hr = capture.duplication->AcquireNextFrame(50, capture.Target(), capture.data);
+        if (hr == S_OK) capture.duplication->ReleaseFrame();
+    }
+    EXPECT_EQ(hr, DXGI_ERROR_ACCESS_LOST);
+}
+
+TEST_F(WaylandLiveHost, RotatedOutputsGiveFramesInPanelOrientation) {
+    // sway's clockwise 90: wl_output's 270.
+    ASSERT_TRUE(Command("output HEADLESS-2 transform 90"));
+    std::vector<HostOutputDesc> outputs;
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    do {
+        outputs = host_->Outputs().Enumerate();
+    } while ((outputs.size() != 2 || outputs[1].rotation != DXGI_MODE_ROTATION_ROTATE270) &&
+             std::chrono::steady_clock::now() < deadline);
+    ASSERT_EQ(outputs[1].rotation, DXGI_MODE_ROTATION_ROTATE270);
+    // A window at the top left of the turned output, in desktop terms.
+    auto window = PaintWindow(Area{1024, 0, 1124, 50}, SolidImage(100, 50, kPaintColour), "Skyrift corner");
+    ASSERT_NE(window, nullptr);
+
+    Capture capture;
+    ASSERT_NO_FATAL_FAILURE(Open(1, capture));
+    EXPECT_EQ(capture.width, 1024u);
+    EXPECT_EQ(capture.height, 768u);
+    ASSERT_TRUE(AcquireUntil(capture, [&] {
+        return BoundsOf(capture.frame, capture.width, capture.height, kPaintColour).right > 0;
+    }));
+    // The window's desktop corner (0, 0)-(100, 50) of the output, turned as
+    // the panel is: the desktop's top edge runs down the panel's right edge.
+    const RECT bounds = BoundsOf(capture.frame, capture.width, capture.height, kPaintColour);
+    EXPECT_EQ(bounds.left, 974);
+    EXPECT_EQ(bounds.top, 0);
+    EXPECT_EQ(bounds.right, 1024);
+    EXPECT_EQ(bounds.bottom, 100);
+}
+
+TEST_F(WaylandLiveHost, WindowsFollowConfiguresCloseRequestsAndOcclusion) {
+    auto window = PaintWindow(Area{100, 100, 400, 300}, SolidImage(300, 200, kPaintColour), "Skyrift window");
+    ASSERT_NE(window, nullptr);
+    RecordingSink sink;
+    window->SetSink(&sink);
+    EXPECT_TRUE(WaitForColour(Area{100, 100, 400, 300}, kPaintColour));
+
+    ASSERT_TRUE(Command("[title=\"^Skyrift window$\"] resize set 500 250"));
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (sink.resizedWidth == 0 && std::chrono::steady_clock::now() < deadline) {
+        window->Pump();
+        Pause();
+    }
+    EXPECT_EQ(sink.resizedWidth, 500u);
+    EXPECT_EQ(sink.resizedHeight, 250u);
+    uint32_t width = 0;
+    uint32_t height = 0;
+    window->GetClientSize(width, height);
+    EXPECT_EQ(width, 500u);
+
+    // Presents paced by frame callbacks; an unchanged image is not committed again.
+    std::vector<uint8_t> image = SolidImage(500, 250, kPaintColour);
+    window->Present(image.data(), 500 * 4, 500, 250);
+    const uint64_t commits = window->CommitCount();
+    for (int i = 0; i < 3; ++i) {
+        window->WaitForVerticalBlank();
+        window->Present(image.data(), 500 * 4, 500, 250);
+    }
+    EXPECT_EQ(window->CommitCount(), commits);
+    EXPECT_TRUE(window->IsVisible());
+
+    // On a workspace nobody looks at, frame callbacks stop: occluded.
+    ASSERT_TRUE(Command("[title=\"^Skyrift window$\"] move to workspace 9"));
+    image = SolidImage(500, 250, kLeftColour);
+    window->Present(image.data(), 500 * 4, 500, 250);
+    window->WaitForVerticalBlank();
+    window->Pump();
+    EXPECT_FALSE(window->IsVisible());
+    ASSERT_FALSE(sink.visibility.empty());
+    EXPECT_FALSE(sink.visibility.back());
+    ASSERT_TRUE(Command("workspace 9"));
+    while (!window->IsVisible() && std::chrono::steady_clock::now() < deadline) {
+        window->Pump();
+        Pause();
+    }
+    EXPECT_TRUE(window->IsVisible());
+    EXPECT_TRUE(sink.visibility.back());
+
+    ASSERT_TRUE(Command("[title=\"^Skyrift window$\"] kill"));
+    while (!sink.closeRequested && std::chrono::steady_clock::now() < deadline) {
+        window->Pump();
+        Pause();
+    }
+    EXPECT_TRUE(sink.closeRequested);
+}
+
+}  // namespace
+}  // namespace waylandtest
