@@ -18,6 +18,9 @@ packages=(
   libxfixes3 libxxf86vm1 fonts-wine
   libwayland-dev libwayland-bin wayland-protocols sway grim xwayland weston
   dpkg-dev lintian file
+  libpipewire-0.3-dev libsystemd-dev
+  pipewire wireplumber xdg-desktop-portal xdg-desktop-portal-wlr dbus dbus-user-session
+  gstreamer1.0-pipewire gstreamer1.0-tools
   "$@"
 )
 
