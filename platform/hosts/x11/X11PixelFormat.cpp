@@ -53,6 +53,7 @@ X11PixelFormat X11PixelFormat::Make(uint8_t bitsPerPixel, uint8_t scanlinePad, b
     if (!palette.empty()) {
         format.supported_ = sized && padded && bitsPerPixel == 8 && palette.size() == 256;
         format.table_ = std::move(palette);
+        if (format.supported_) format.BuildNearest();
         return format;
     }
     format.supported_ = sized && padded && redMask != 0 && greenMask != 0 && blueMask != 0;
@@ -128,6 +129,64 @@ uint32_t X11PixelFormat::Pixel(const uint8_t* at) const {
 
 uint32_t X11PixelFormat::FromMasks(uint32_t pixel) const {
     return Opaque(Channel(pixel, masks_[0]), Channel(pixel, masks_[1]), Channel(pixel, masks_[2]));
+}
+
+void X11PixelFormat::BuildNearest() {
+    nearest_.resize(size_t{1} << 15);
+    for (uint32_t colour = 0; colour < nearest_.size(); ++colour) {
+        const int red = int(colour >> 10) << 3 | 4;
+        const int green = int(colour >> 5 & 31) << 3 | 4;
+        const int blue = int(colour & 31) << 3 | 4;
+        int best = 0;
+        int bestDistance = 1 << 30;
+        for (int entry = 0; entry < 256; ++entry) {
+            const uint32_t p = table_[size_t(entry)];
+            const int dr = int(p >> 16 & 0xFF) - red;
+            const int dg = int(p >> 8 & 0xFF) - green;
+            const int db = int(p & 0xFF) - blue;
+            const int distance = dr * dr + dg * dg + db * db;
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = entry;
+            }
+        }
+        nearest_[colour] = static_cast<uint8_t>(best);
+    }
+}
+
+void X11PixelFormat::Store(uint32_t pixel, uint8_t* at) const {
+    switch (bitsPerPixel_) {
+        case 8:
+            at[0] = static_cast<uint8_t>(pixel);
+            break;
+        case 16:
+            at[msbFirst_ ? 1 : 0] = static_cast<uint8_t>(pixel);
+            at[msbFirst_ ? 0 : 1] = static_cast<uint8_t>(pixel >> 8);
+            break;
+        default:
+            for (int i = 0; i < 4; ++i) at[msbFirst_ ? 3 - i : i] = static_cast<uint8_t>(pixel >> (8 * i));
+            break;
+    }
+}
+
+void X11PixelFormat::FromBgra(const uint8_t* bgra, uint32_t width, uint8_t* out) const {
+    const size_t step = bitsPerPixel_ / 8;
+    for (uint32_t column = 0; column < width; ++column) {
+        const uint32_t blue = bgra[column * 4];
+        const uint32_t green = bgra[column * 4 + 1];
+        const uint32_t red = bgra[column * 4 + 2];
+        uint32_t pixel = 0;
+        if (!nearest_.empty()) {
+            pixel = nearest_[(red >> 3) << 10 | (green >> 3) << 5 | blue >> 3];
+        } else {
+            const uint32_t channels[3] = {red, green, blue};
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t most = masks_[c] >> std::countr_zero(masks_[c]);
+                pixel |= ((channels[c] * most + 127) / 255) << std::countr_zero(masks_[c]);
+            }
+        }
+        Store(pixel, out + column * step);
+    }
 }
 
 void X11PixelFormat::ConvertRows(const uint8_t* source, uint32_t width, uint32_t height, const RECT& at,

@@ -35,6 +35,10 @@ public:
     void ConvertRows(const uint8_t* source, uint32_t width, uint32_t height, const RECT& at,
                      const HostFrameTarget& target) const;
 
+    // The other way, for images shown in our windows: one row of `width`
+    // B8G8R8A8 pixels as the server's pixels (a palette's nearest colour).
+    void FromBgra(const uint8_t* bgra, uint32_t width, uint8_t* out) const;
+
     // A format described directly (the tests' fixtures): TrueColor with
     // these masks, or a palette when `palette` is not empty.
     static X11PixelFormat Make(uint8_t bitsPerPixel, uint8_t scanlinePad, bool msbFirst, uint32_t redMask,
@@ -45,6 +49,9 @@ private:
     // B8G8R8A8 of a pixel value through the masks.
     uint32_t FromMasks(uint32_t pixel) const;
     void BuildTable();
+    void Store(uint32_t pixel, uint8_t* at) const;
+    // The nearest palette entry of every colour of 5 bits a channel.
+    void BuildNearest();
 
     bool supported_ = false;
     bool bgrx_ = false;
@@ -55,6 +62,7 @@ private:
     uint32_t masks_[3] = {};  // red, green, blue
     // Every pixel value's colour, for 8 and 16 bits per pixel.
     std::vector<uint32_t> table_;
+    std::vector<uint8_t> nearest_;
 };
 
 }  // namespace platform::x11
