@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include <windows.h>
@@ -31,18 +30,37 @@ struct HostOption {
     std::shared_ptr<IHost> (*open)();
 };
 
-// A Wayland session whose compositor offers no screen copy is told so and the
-// program ends: XWayland's X root would show only the X clients, a wrong picture.
-std::shared_ptr<IHost> OpenWayland() {
+enum class WaylandCapture { Automatic, ScreenCopy, Portal };
+
+// A Wayland session captures through the screen-copy protocol where the
+// compositor offers it, else through the desktop portal. One that can do
+// neither (no screen copy, the portal refused or is missing) is told why and
+// the program ends: XWayland's X root would show only the X clients, a wrong
+// picture.
+std::shared_ptr<IHost> OpenWaylandWith(WaylandCapture capture) {
 #if SKYRIFT_HAVE_WAYLAND
     std::shared_ptr<wayland::WaylandHost> host = wayland::WaylandHost::Open();
-    if (!host || host->CanCapture()) return host;
-    host->MessageBoxes().Show(kNoScreenCopyText, L"Velmar Skyrift", MB_OK | MB_ICONERROR);
+    if (!host) return host;
+    if (capture != WaylandCapture::Portal && host->CanCapture()) return host;
+    std::wstring text = kNoScreenCopyText;
+#if SKYRIFT_HAVE_PORTAL
+    if (capture != WaylandCapture::ScreenCopy) {
+        std::string failure;
+        if (host->CaptureThroughPortal(failure)) return host;
+        text = std::wstring(failure.begin(), failure.end());
+    }
+#endif
+    host->MessageBoxes().Show(text, L"Velmar Skyrift", MB_OK | MB_ICONERROR);
     std::exit(0);
 #else
+    static_cast<void>(capture);
     return nullptr;
 #endif
 }
+
+std::shared_ptr<IHost> OpenWayland() { return OpenWaylandWith(WaylandCapture::Automatic); }
+std::shared_ptr<IHost> OpenWaylandScreenCopy() { return OpenWaylandWith(WaylandCapture::ScreenCopy); }
+std::shared_ptr<IHost> OpenWaylandPortal() { return OpenWaylandWith(WaylandCapture::Portal); }
 
 std::shared_ptr<IHost> OpenX11() {
 #if SKYRIFT_HAVE_X11
@@ -61,6 +79,8 @@ std::shared_ptr<IHost> OpenSimulated() {
 
 constexpr HostOption kHostOptions[] = {
     {HostKind::Wayland, "wayland", &OpenWayland},
+    {HostKind::Wayland, "screencopy", &OpenWaylandScreenCopy},
+    {HostKind::Wayland, "portal", &OpenWaylandPortal},
     {HostKind::X11, "x11", &OpenX11},
     {HostKind::Simulated, "sim", &OpenSimulated},
 };
@@ -76,32 +96,31 @@ bool Usable(std::span<const HostKind> usable, HostKind kind) {
 
 void Say(const std::string& line) { std::fprintf(stderr, "SKYRIFT_HOST: %s\n", line.c_str()); }
 
-// The kind that $SKYRIFT_HOST names, when it names a usable one.
-std::optional<HostKind> AskedFor(std::span<const HostKind> usable) {
+// The option that $SKYRIFT_HOST names, when it names a usable one.
+const HostOption* AskedFor(std::span<const HostKind> usable) {
     const char* value = std::getenv("SKYRIFT_HOST");
-    if (value == nullptr || *value == '\0') return std::nullopt;
+    if (value == nullptr || *value == '\0') return nullptr;
     const std::string_view asked(value);
     for (const HostOption& option : kHostOptions) {
         if (asked != option.name) continue;
-        if (Usable(usable, option.kind)) return option.kind;
+        if (Usable(usable, option.kind)) return &option;
         Say(std::string(option.name) + " cannot serve this program's windows; choosing as without it");
-        return std::nullopt;
+        return nullptr;
     }
     Say("no host is called \"" + std::string(asked) + "\"; choosing as without it");
-    return std::nullopt;
+    return nullptr;
 }
 
 }  // namespace
 
 std::shared_ptr<IHost> ChooseHost(std::span<const HostKind> usable) {
-    const std::optional<HostKind> asked = AskedFor(usable);
-    if (asked) {
-        const HostOption& option = OptionOf(*asked);
-        if (std::shared_ptr<IHost> host = option.open()) return host;
-        Say(std::string(option.name) + " cannot be reached; choosing as without it");
+    const HostOption* asked = AskedFor(usable);
+    if (asked != nullptr) {
+        if (std::shared_ptr<IHost> host = asked->open()) return host;
+        Say(std::string(asked->name) + " cannot be reached; choosing as without it");
     }
     for (const HostKind kind : usable) {
-        if (kind == asked) continue;  // tried above
+        if (asked != nullptr && kind == asked->kind) continue;  // tried above
         if (std::shared_ptr<IHost> host = OptionOf(kind).open()) return host;
     }
     return OpenSimulated();

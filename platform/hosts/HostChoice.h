@@ -20,8 +20,10 @@ inline constexpr HostKind kAnyHostKind[] = {HostKind::Wayland, HostKind::X11, Ho
 // system and the simulated host). $SKYRIFT_HOST ("wayland", "x11", "sim") names the one
 // to use; without it, or when the named one is not usable or cannot be
 // reached (said on standard error), the first usable one that can be
-// reached. The Wayland host is reached through $WAYLAND_DISPLAY; a compositor
-// there without screen copy gets a message box and the program ends. The
+// reached. The Wayland host is reached through $WAYLAND_DISPLAY and captures
+// through the compositor's screen copy where offered, else through the
+// desktop portal ("screencopy" or "portal" force one of the two); when
+// neither can capture, a message box says why and the program ends. The
 // simulated host, streaming a moving demo desktop, can always be reached and
 // is the last resort.
 std::shared_ptr<IHost> ChooseHost(std::span<const HostKind> usable);
