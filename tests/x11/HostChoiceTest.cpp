@@ -41,6 +41,8 @@ TEST(HostChoice, TheOverrideTheProgramsKindsAndTheDisplayDecide) {
         {"asked for x11 by a program that cannot use it", "x11", true, simulatedOnly, "simulated"},
         {"a program that can use only the simulated desktop", std::nullopt, true, simulatedOnly, "simulated"},
         {"an unknown name is ignored", "mir", true, any, "x11"},
+        {"the portal needs a Wayland desktop", "portal", true, any, "x11"},
+        {"so does the screen copy", "screencopy", true, any, "x11"},
         {"names are exact", "X11 ", false, any, "simulated"},
     };
     for (const Case& c : cases) {
