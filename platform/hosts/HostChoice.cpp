@@ -48,6 +48,7 @@ std::shared_ptr<IHost> OpenWaylandWith(WaylandCapture capture) {
         std::string failure;
         if (host->CaptureThroughPortal(failure)) return host;
         text = std::wstring(failure.begin(), failure.end());
+        if (capture == WaylandCapture::Automatic) text += L"\n\n" + std::wstring(kNoScreenCopyText);
     }
 #endif
     host->MessageBoxes().Show(text, L"Velmar Skyrift", MB_OK | MB_ICONERROR);
