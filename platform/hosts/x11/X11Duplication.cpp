@@ -108,6 +108,7 @@ void X11Duplication::DrainEvents() {
         if (type == 0) {
             // Errors of requests whose answers we do not read (subtracting
             // damage, say) mean nothing for the frames.
+            TraceXErrorEvent("capture", *event);
             continue;
         }
         if (type == extensions.damageFirstEvent + XCB_DAMAGE_NOTIFY) {
