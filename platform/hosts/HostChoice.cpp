@@ -24,10 +24,13 @@ constexpr wchar_t kNoScreenCopyText[] =
     L"wlroots screen-copy protocol. Velmar Skyrift can mirror a wlroots compositor (such as sway, Hyprland, "
     L"river, labwc or Wayfire) or an X11 session.";
 
+constexpr const char* kSimulatedHint = "; SKYRIFT_HOST=sim runs the simulated desktop instead";
+
 struct HostOption {
     HostKind kind;
     const char* name;  // as $SKYRIFT_HOST spells it
-    std::shared_ptr<IHost> (*open)();
+    // Null when the host cannot run, with the reason in `problem`.
+    std::shared_ptr<IHost> (*open)(std::string& problem);
 };
 
 enum class WaylandCapture { Automatic, ScreenCopy, Portal };
@@ -37,10 +40,18 @@ enum class WaylandCapture { Automatic, ScreenCopy, Portal };
 // neither (no screen copy, the portal refused or is missing) is told why and
 // the program ends: XWayland's X root would show only the X clients, a wrong
 // picture.
-std::shared_ptr<IHost> OpenWaylandWith(WaylandCapture capture) {
+std::shared_ptr<IHost> OpenWaylandWith(WaylandCapture capture, std::string& problem) {
 #if SKYRIFT_HAVE_WAYLAND
+    const char* named = std::getenv("WAYLAND_DISPLAY");
+    if (named == nullptr || *named == '\0') {
+        problem = "no Wayland display is named (WAYLAND_DISPLAY is not set)";
+        return nullptr;
+    }
     std::shared_ptr<wayland::WaylandHost> host = wayland::WaylandHost::Open();
-    if (!host) return host;
+    if (!host) {
+        problem = "cannot connect to the Wayland display \"" + std::string(named) + "\"";
+        return host;
+    }
     if (capture != WaylandCapture::Portal && host->CanCapture()) return host;
     std::wstring text = kNoScreenCopyText;
 #if SKYRIFT_HAVE_PORTAL
@@ -55,23 +66,31 @@ std::shared_ptr<IHost> OpenWaylandWith(WaylandCapture capture) {
     std::exit(0);
 #else
     static_cast<void>(capture);
+    static_cast<void>(problem);  // not built: nothing to say
     return nullptr;
 #endif
 }
 
-std::shared_ptr<IHost> OpenWayland() { return OpenWaylandWith(WaylandCapture::Automatic); }
-std::shared_ptr<IHost> OpenWaylandScreenCopy() { return OpenWaylandWith(WaylandCapture::ScreenCopy); }
-std::shared_ptr<IHost> OpenWaylandPortal() { return OpenWaylandWith(WaylandCapture::Portal); }
+std::shared_ptr<IHost> OpenWayland(std::string& problem) {
+    return OpenWaylandWith(WaylandCapture::Automatic, problem);
+}
+std::shared_ptr<IHost> OpenWaylandScreenCopy(std::string& problem) {
+    return OpenWaylandWith(WaylandCapture::ScreenCopy, problem);
+}
+std::shared_ptr<IHost> OpenWaylandPortal(std::string& problem) {
+    return OpenWaylandWith(WaylandCapture::Portal, problem);
+}
 
-std::shared_ptr<IHost> OpenX11() {
+std::shared_ptr<IHost> OpenX11(std::string& problem) {
 #if SKYRIFT_HAVE_X11
-    return x11::X11Host::Open();
+    return x11::X11Host::Open({}, &problem);
 #else
+    static_cast<void>(problem);
     return nullptr;
 #endif
 }
 
-std::shared_ptr<IHost> OpenSimulated() {
+std::shared_ptr<IHost> OpenSimulated(std::string&) {
     auto simulated = std::make_shared<sim::SimulatedHost>(sim::SimulatedClock::Mode::RealTime);
     // Something to show: a desktop whose content keeps moving.
     sim::InstallDemoDesktop(simulated);
@@ -112,21 +131,47 @@ const HostOption* AskedFor(std::span<const HostKind> usable) {
     return nullptr;
 }
 
-}  // namespace
-
-std::shared_ptr<IHost> ChooseHost(std::span<const HostKind> usable) {
-    const HostOption* asked = AskedFor(usable);
-    if (asked != nullptr) {
-        if (std::shared_ptr<IHost> host = asked->open()) return host;
-        Say(std::string(asked->name) + " cannot be reached; choosing as without it");
-    }
-    for (const HostKind kind : usable) {
-        if (asked != nullptr && kind == asked->kind) continue;  // tried above
-        if (std::shared_ptr<IHost> host = OptionOf(kind).open()) return host;
-    }
-    return OpenSimulated();
+HostChoice Open(const HostOption& option) {
+    HostChoice choice;
+    choice.kind = option.kind;
+    choice.host = option.open(choice.problem);
+    if (choice.host) choice.problem.clear();
+    return choice;
 }
 
-std::shared_ptr<IHost> MakeDefaultHost() { return ChooseHost(kAnyHostKind); }
+}  // namespace
+
+HostChoice ChooseHost(std::span<const HostKind> usable) {
+    const HostOption* asked = AskedFor(usable);
+    std::string problems;
+    if (asked != nullptr) {
+        HostChoice choice = Open(*asked);
+        if (choice.host) return choice;
+        Say(std::string(asked->name) + " cannot be reached; choosing as without it");
+        problems = choice.problem;
+    }
+    for (const HostKind kind : usable) {
+        // The simulated desktop only when asked for; the asked one was tried.
+        if (kind == HostKind::Simulated || (asked != nullptr && kind == asked->kind)) continue;
+        HostChoice choice = Open(OptionOf(kind));
+        if (choice.host) return choice;
+        if (!choice.problem.empty()) problems += (problems.empty() ? "" : "; ") + choice.problem;
+    }
+    HostChoice none;
+    none.problem = problems.empty() ? "no live desktop can show this program's windows" : problems;
+    none.problem += kSimulatedHint;
+    return none;
+}
+
+std::shared_ptr<IHost> MakeDefaultHost() {
+    HostChoice choice = ChooseHost(kAnyHostKind);
+    if (!choice.host) {
+        // Nothing runs without a host. The programs choose first and say so
+        // themselves; this is the last word for any other caller.
+        std::fprintf(stderr, "%s\n", choice.problem.c_str());
+        std::exit(EXIT_FAILURE);
+    }
+    return choice.host;
+}
 
 }  // namespace platform
