@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, idempotently, every Debian package that building, testing and
-# running the system needs. Runs apt-get update first when something is missing.
+# running the system needs, and any further packages named as arguments (the
+# benchmarks' peers). Runs apt-get update first when something is missing.
 set -euo pipefail
 
 packages=(
@@ -15,11 +16,12 @@ packages=(
   vkd3d-compiler spirv-tools
   wine wine64 libgl1 libgl1-mesa-dri libxrandr2 libxrender1 libxcursor1 libxi6 libxinerama1 libxcomposite1
   libxfixes3 libxxf86vm1 fonts-wine
-<<<<<<< HEAD
   libwayland-dev libwayland-bin wayland-protocols sway grim xwayland weston
-=======
   dpkg-dev lintian file
->>>>>>> main
+  libpipewire-0.3-dev libsystemd-dev
+  pipewire wireplumber xdg-desktop-portal xdg-desktop-portal-wlr dbus dbus-user-session
+  gstreamer1.0-pipewire gstreamer1.0-tools
+  "$@"
 )
 
 missing=()

@@ -1,5 +1,6 @@
 // Drawing speed of the rasterizer on this system's draws: the full-window
-// stretch of a 3840 x 1080 surface into 1920 x 1080, and dirty rectangles
+// stretch of a 3840 x 1080 surface into 1920 x 1080 and of the comparison
+// script's desktops into its 960 x 540 viewer, and dirty rectangles
 // covering 1920 x 1080 at 1:1 in each rotation. Each reports MPixel/s of
 // target pixels and "vs_memcpy", the ratio of a memcpy of the same target
 // bytes (timed in the same run) to the draw: 1.0 means memcpy speed.
@@ -14,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "raster/PixelStorage.h"
 #include "raster/Rasterizer.h"
 
 namespace {
@@ -21,17 +23,19 @@ namespace {
 using namespace platform::raster;
 using Clock = std::chrono::steady_clock;
 
+// Random pixels in storage as the device allocates it for textures.
 struct Image {
     uint32_t width, height, pitch;
-    std::vector<uint8_t> bytes;
-    Image(uint32_t w, uint32_t h) : width(w), height(h), pitch(w * 4), bytes(size_t{w} * h * 4) {
+    PixelStorage bytes;
+    Image(uint32_t w, uint32_t h)
+        : width(w), height(h), pitch(w * 4), bytes(AllocatePixelStorage(size_t{w} * h * 4)) {
         std::mt19937 rng(7);
-        for (uint8_t& b : bytes) {
-            b = static_cast<uint8_t>(rng());
+        for (size_t i = 0; i < size_t{pitch} * height; ++i) {
+            bytes[i] = static_cast<uint8_t>(rng());
         }
     }
-    RenderTarget AsTarget() { return RenderTarget{bytes.data(), pitch, width, height, PixelLayout::B8G8R8A8}; }
-    TextureView AsTexture() const { return TextureView{bytes.data(), pitch, width, height, PixelLayout::B8G8R8A8}; }
+    RenderTarget AsTarget() { return RenderTarget{bytes.get(), pitch, width, height, PixelLayout::B8G8R8A8}; }
+    TextureView AsTexture() const { return TextureView{bytes.get(), pitch, width, height, PixelLayout::B8G8R8A8}; }
 };
 
 struct Vertices {
@@ -45,15 +49,16 @@ struct Vertices {
     }
 };
 
-// Mean time of a memcpy of `bytes` bytes between two warm buffers, in
-// seconds, measured like the draws: many back-to-back runs.
+// Mean time of a memcpy of `bytes` bytes between two warm buffers (in the
+// same storage as the images), in seconds, measured like the draws: many
+// back-to-back runs.
 double MemcpySeconds(size_t bytes) {
-    std::vector<uint8_t> from(bytes, 1), to(bytes, 0);
-    std::memcpy(to.data(), from.data(), bytes);
+    const PixelStorage from = AllocatePixelStorage(bytes), to = AllocatePixelStorage(bytes);
+    std::memcpy(to.get(), from.get(), bytes);
     constexpr int kRuns = 200;
     const auto t0 = Clock::now();
     for (int i = 0; i < kRuns; ++i) {
-        std::memcpy(to.data(), from.data(), bytes);
+        std::memcpy(to.get(), from.get(), bytes);
         benchmark::ClobberMemory();
     }
     return std::chrono::duration<double>(Clock::now() - t0).count() / kRuns;
@@ -74,10 +79,8 @@ void RunDraws(benchmark::State& state, Rasterizer& rasterizer, const DrawCall& c
     state.counters["ms/draw"] = benchmark::Counter(perDraw * 1e3);
 }
 
-void BM_FullWindowStretch(benchmark::State& state) {
-    const uint32_t threads = static_cast<uint32_t>(state.range(0));
-    Image surface(3840, 1080);
-    Image window(1920, 1080);
+// The whole surface stretched over a window of `window`'s size.
+void RunStretch(benchmark::State& state, const Image& surface, Image& window, uint32_t threads) {
     Vertices quad;
     quad.Add(-1, -1, 0, 1);
     quad.Add(-1, 1, 0, 0);
@@ -89,7 +92,7 @@ void BM_FullWindowStretch(benchmark::State& state) {
     stage.texture = surface.AsTexture();
     DrawCall call;
     call.vertices = quad.Stream();
-    call.viewport = Viewport{0, 0, 1920, 1080, 0, 1};
+    call.viewport = Viewport{0, 0, static_cast<float>(window.width), static_cast<float>(window.height), 0, 1};
     call.target = window.AsTarget();
     call.pixel.singleSample = &stage;
     Rasterizer rasterizer;
@@ -98,9 +101,29 @@ void BM_FullWindowStretch(benchmark::State& state) {
         state.SkipWithError("the stretch did not take a fast path");
         return;
     }
-    RunDraws(state, rasterizer, call, uint64_t{1920} * 1080);
+    RunDraws(state, rasterizer, call, uint64_t{window.width} * window.height);
+}
+
+void BM_FullWindowStretch(benchmark::State& state) {
+    const Image surface(3840, 1080);
+    Image window(1920, 1080);
+    RunStretch(state, surface, window, static_cast<uint32_t>(state.range(0)));
 }
 BENCHMARK(BM_FullWindowStretch)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The comparison script's desktops (1920 x 1080, 3840 x 2160, three of those
+// side by side) in its 960 x 540 viewer, on one thread.
+void BM_ViewerStretch(benchmark::State& state) {
+    const Image surface(static_cast<uint32_t>(state.range(0)), static_cast<uint32_t>(state.range(1)));
+    Image window(960, 540);
+    RunStretch(state, surface, window, 1);
+}
+BENCHMARK(BM_ViewerStretch)
+    ->ArgNames({"width", "height"})
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Args({11520, 2160})
+    ->Unit(benchmark::kMillisecond);
 
 // Dirty rectangles tiling a 1920 x 1080 output (a 4 x 4 grid of 480 x 270),
 // with the engine's vertex arithmetic, drawn into a 1920 x 1080 surface.
@@ -209,9 +232,9 @@ BENCHMARK(BM_PointerBlend)->ArgName("scaled")->DenseRange(0, 1);
 // The yardstick: one memcpy of a 1920 x 1080 target's bytes.
 void BM_Memcpy(benchmark::State& state) {
     const size_t bytes = size_t{1920} * 1080 * 4;
-    std::vector<uint8_t> from(bytes, 1), to(bytes, 0);
+    const PixelStorage from = AllocatePixelStorage(bytes), to = AllocatePixelStorage(bytes);
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
+        std::memcpy(to.get(), from.get(), bytes);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));

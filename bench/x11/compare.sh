@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
-# Side-by-side comparison on a private 1920x1080 Xvfb: our viewer against
-# ffplay (x11grab) and GStreamer (ximagesrc use-damage=true ! videoscale !
-# ximagesink), each showing the desktop in a 960x540 window at the
-# bottom-right quarter. For each: CPU (fraction of one core) of the viewer
-# and of the X server, idle, with a 128x128 area repainted at 30 Hz, and with
-# full-screen changes at 60 Hz; frames shown per second; latency from a
-# desktop change to the viewer window showing it (median, p95).
+# Side-by-side comparison on private Xvfb desktops: our viewer against ffplay
+# (x11grab) and GStreamer (ximagesrc use-damage=true ! videoscale !
+# ximagesink), each showing the whole desktop in a 960x540 window at its
+# bottom-right corner. Three desktops: 1080p (one 1920x1080 monitor), 4k (one
+# 3840x2160 monitor) and 3x4k (three 3840x2160 monitors side by side, 11520x2160,
+# composed into one image). For each viewer and desktop: CPU (fraction of one
+# core) of the viewer and of the X server, idle, with a 128x128 area
+# repainted at 30 Hz, and with full-screen changes at 60 Hz; frames shown per
+# second; latency from a desktop change to the viewer window showing it
+# (median, p95); the viewer's peak resident memory; and, for the peers, the
+# ratio of their CPU to ours in the same case.
 # Our viewer is the WindowViewer program when it is built, else the
-# host-level mirror loop. Not part of CI.
-#   BUILD=build/default SECONDS_PER_CASE=10 VIEWERS="ours ffplay gstreamer" bench/x11/compare.sh
+# host-level mirror loop. The peers come from bench/x11/install-peers.sh.
+# Not part of CI.
+#   BUILD=build/default SECONDS_PER_CASE=10 DESKTOPS="1080p 4k 3x4k" \
+#   VIEWERS="ours ffplay gstreamer" bench/x11/compare.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 build=${BUILD:-build/default}
 seconds=${SECONDS_PER_CASE:-10}
 viewers=${VIEWERS:-ours ffplay gstreamer}
+desktops=${DESKTOPS:-1080p 4k 3x4k}
 load=$build/bench/x11/x11_desktop_load
 loop=$build/bench/x11/x11_mirror_loop
 viewer=$build/windowviewer/WindowViewer
@@ -30,39 +37,59 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
-xvfb=$!
-pids+=("$xvfb")
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-display=":$(head -1 "$work/display")"
-export DISPLAY=$display
 tick=$(getconf CLK_TCK)
-
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+peak_rss_mb() { awk '/^VmHWM/ {printf "%.0f", $2 / 1024}' "/proc/$1/status"; }
+
+# Starts Xvfb with the desktop's screen and monitors; sets DISPLAY, SIZE, xvfb.
+start_desktop() {
+  local monitors=()
+  case $1 in
+    1080p) SIZE=1920x1080 ;;
+    4k) SIZE=3840x2160 ;;
+    3x4k) SIZE=11520x2160
+          monitors=("left 3840/800x2160/450+0+0 screen" "middle 3840/800x2160/450+3840+0 none"
+                    "right 3840/800x2160/450+7680+0 none") ;;
+    *) echo "unknown desktop $1" >&2; exit 1 ;;
+  esac
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 "${SIZE}x24" -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+  xvfb=$!
+  pids+=("$xvfb")
+  for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+  DISPLAY=":$(head -1 "$work/display")"
+  export DISPLAY
+  for monitor in "${monitors[@]}"; do
+    # shellcheck disable=SC2086 # name, geometry and output are three words
+    xrandr --setmonitor $monitor >/dev/null
+  done
+}
 
 start_viewer() {
+  local width=${SIZE%x*} height=${SIZE#*x}
+  local left=$((width - 960)) top=$((height - 540))
   case $1 in
     ours)
       if [[ -x $viewer ]]; then
         "$viewer" >/dev/null 2>&1 &
         echo $! >"$work/pid"
-        xdotool search --sync --name "Velmar Skyrift" windowsize --sync 960 540 windowmove 960 540 >/dev/null 2>&1
+        xdotool search --sync --name "Velmar Skyrift" windowsize --sync 960 540 windowmove "$left" "$top" >/dev/null 2>&1
       else
-        "$loop" --display "$display" --x 960 --y 540 --width 960 --height 540 >/dev/null 2>&1 &
+        "$loop" --display "$DISPLAY" --x "$left" --y "$top" --width 960 --height 540 >/dev/null 2>&1 &
         echo $! >"$work/pid"
       fi ;;
     ffplay)
       SDL_VIDEODRIVER=x11 ffplay -loglevel quiet -an -fflags nobuffer -f x11grab -framerate 60 \
-        -video_size 1920x1080 -i "$display" -vf scale=960:540 -left 960 -top 540 -window_title ffplay-peer \
+        -video_size "$SIZE" -i "$DISPLAY" -vf scale=960:540 -left "$left" -top "$top" -window_title ffplay-peer \
         >/dev/null 2>&1 </dev/null &
       echo $! >"$work/pid" ;;
     gstreamer)
-      gst-launch-1.0 -q ximagesrc display-name="$display" use-damage=true ! video/x-raw,framerate=60/1 ! \
-        videoscale ! video/x-raw,width=960,height=540 ! ximagesink display="$display" sync=false \
+      gst-launch-1.0 -q ximagesrc display-name="$DISPLAY" use-damage=true ! video/x-raw,framerate=60/1 ! \
+        videoscale ! video/x-raw,width=960,height=540 ! ximagesink display="$DISPLAY" sync=false \
         >/dev/null 2>&1 &
       echo $! >"$work/pid"
       sleep 2
-      "$load" --display "$display" --mode place --viewer 960x540 || true ;;
+      "$load" --display "$DISPLAY" --mode place --viewer 960x540 --desktop "$SIZE" || true ;;
   esac
   sleep 2
 }
@@ -75,28 +102,46 @@ available() {
   esac
 }
 
-printf '%-10s %-6s %12s %12s %8s %14s %12s\n' viewer case "viewer cpu" "xvfb cpu" fps "latency med" "latency p95"
-for who in $viewers; do
-  if ! available "$who"; then
-    printf '%-10s (not installed)\n' "$who"
-    continue
-  fi
-  start_viewer "$who"
-  pid=$(cat "$work/pid")
-  pids+=("$pid")
-  label=$who
-  [[ $who == ours && ! -x $viewer ]] && label="ours-loop"
-  for case in idle area full; do
-    v0=$(cpu_ticks "$pid"); x0=$(cpu_ticks "$xvfb")
-    result=$("$load" --display "$display" --mode "$case" --seconds "$seconds" --viewer 960x540)
-    v1=$(cpu_ticks "$pid"); x1=$(cpu_ticks "$xvfb")
-    read -r _ _ _ _ _ fps _ median _ p95 <<<"$result"
-    awk -v who="$label" -v c="$case" -v v=$((v1 - v0)) -v x=$((x1 - x0)) -v t="$tick" -v s="$seconds" \
-        -v fps="$fps" -v med="$median" -v p95="$p95" \
-        'BEGIN { if (c == "idle") { fps = "-"; med = "-"; p95 = "-" } else { med = med " ms"; p95 = p95 " ms" }
-                 printf "%-10s %-6s %12.3f %12.3f %8s %14s %12s\n", who, c, v / t / s, x / t / s, fps, med, p95 }'
+echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-8s %-10s %-5s %11s %9s %7s %12s %12s %7s %9s\n' \
+  desktop viewer case "viewer cpu" "xvfb cpu" fps "latency med" "latency p95" "rss MB" "cpu/ours"
+for desktop in $desktops; do
+  start_desktop "$desktop"
+  declare -A ours_cpu=()
+  for who in $viewers; do
+    if ! available "$who"; then
+      printf '%-8s %-10s (not installed: bench/x11/install-peers.sh)\n' "$desktop" "$who"
+      continue
+    fi
+    start_viewer "$who"
+    pid=$(cat "$work/pid")
+    pids+=("$pid")
+    label=$who
+    [[ $who == ours && ! -x $viewer ]] && label="ours-loop"
+    for case in idle area full; do
+      if ! kill -0 "$pid" 2>/dev/null; then
+        printf '%-8s %-10s %-5s (the viewer has ended)\n' "$desktop" "$label" "$case"
+        continue
+      fi
+      v0=$(cpu_ticks "$pid"); x0=$(cpu_ticks "$xvfb")
+      result=$("$load" --display "$DISPLAY" --mode "$case" --seconds "$seconds" --viewer 960x540 --desktop "$SIZE")
+      v1=$(cpu_ticks "$pid"); x1=$(cpu_ticks "$xvfb")
+      read -r _ _ _ _ _ fps _ median _ p95 <<<"$result"
+      cpu=$(awk -v v=$((v1 - v0)) -v t="$tick" -v s="$seconds" 'BEGIN { printf "%.3f", v / t / s }')
+      [[ $who == ours ]] && ours_cpu[$case]=$cpu
+      awk -v d="$desktop" -v who="$label" -v c="$case" -v cpu="$cpu" -v x=$((x1 - x0)) -v t="$tick" -v s="$seconds" \
+          -v fps="$fps" -v med="$median" -v p95="$p95" -v rss="$(peak_rss_mb "$pid")" -v ours="${ours_cpu[$case]:-}" \
+          'BEGIN { if (c == "idle") { fps = "-"; med = "-"; p95 = "-" } else { med = med " ms"; p95 = p95 " ms" }
+                   ratio = (ours != "" && ours > 0 && who != "ours") ? sprintf("%.1f", cpu / ours) : "-"
+                   printf "%-8s %-10s %-5s %11.3f %9.3f %7s %12s %12s %7s %9s\n",
+                          d, who, c, cpu, x / t / s, fps, med, p95, rss, ratio }'
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    sleep 1
   done
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  sleep 1
+  unset ours_cpu
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
 done
+echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,8 +1,6 @@
 #include "TextureSurface.h"
 
 #include <atomic>
-#include <cstring>
-#include <new>
 
 #include "SharedHandleTable.h"
 
@@ -13,22 +11,17 @@ namespace {
 // Rows start on 64-byte boundaries, as GPU allocations do, so callers that
 // assume a pitch of width * 4 show up in tests.
 constexpr uint32_t kRowAlignment = 64;
-constexpr std::align_val_t kStorageAlignment{64};
 
 std::atomic<uint64_t> lastSurfaceId{0};
 
 }  // namespace
 
-void TextureSurface::AlignedDelete::operator()(uint8_t* bytes) const { ::operator delete[](bytes, kStorageAlignment); }
-
 TextureSurface::TextureSurface(const D3D11_TEXTURE2D_DESC& desc)
     : desc_(desc),
       pitch_((desc.Width * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment),
+      pixels_(raster::AllocatePixelStorage(static_cast<size_t>(pitch_) * desc.Height)),
       id_(lastSurfaceId.fetch_add(1, std::memory_order_relaxed) + 1),
       writes_(desc.Width, desc.Height) {
-    const size_t bytes = static_cast<size_t>(pitch_) * desc.Height;
-    pixels_.reset(static_cast<uint8_t*>(::operator new[](bytes, kStorageAlignment)));
-    std::memset(pixels_.get(), 0, bytes);
     if (desc.MiscFlags & D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX) keyedMutex_ = std::make_unique<KeyedMutex>();
 }
 

@@ -10,6 +10,7 @@
 
 #include "KeyedMutex.h"
 #include "WriteLog.h"
+#include "raster/PixelStorage.h"
 
 namespace platform::d3d11 {
 
@@ -37,15 +38,11 @@ public:
     WriteLog& Writes() const { return writes_; }
 
 private:
-    struct AlignedDelete {
-        void operator()(uint8_t* bytes) const;
-    };
-
     explicit TextureSurface(const D3D11_TEXTURE2D_DESC& desc);
 
     D3D11_TEXTURE2D_DESC desc_;
     uint32_t pitch_;
-    std::unique_ptr<uint8_t[], AlignedDelete> pixels_;
+    raster::PixelStorage pixels_;
     std::unique_ptr<KeyedMutex> keyedMutex_;
     HANDLE sharedHandle_ = nullptr;
     uint64_t id_;

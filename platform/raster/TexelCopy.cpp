@@ -54,13 +54,47 @@ void BlendCopy(const CopyJob& job) {
 // Reverses the order of four pixels.
 inline __m128i Reverse4(__m128i v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)); }
 
+// Quads this large are written with streaming stores: they outgrow the
+// caches before the next draw reads them, and streaming stores do not read
+// the target's lines in first. Small ones stay cached for that draw.
+constexpr size_t kStreamingBytes = size_t{1} << 20;
+
+bool Streamed(const CopyJob& job) { return size_t(job.width) * size_t(job.height) * 4 >= kStreamingBytes; }
+
+// One forward row of `pixels` pixels through streaming stores.
+void StreamRow(const uint8_t* from, uint8_t* to, int32_t pixels) {
+    int32_t x = 0;
+    // Streaming stores need a 16-byte aligned target.
+    for (; x < pixels && (reinterpret_cast<uintptr_t>(to + ptrdiff_t{x} * 4) & 15) != 0; ++x) {
+        std::memcpy(to + ptrdiff_t{x} * 4, from + ptrdiff_t{x} * 4, 4);
+    }
+    for (; x + 16 <= pixels; x += 16) {
+        const __m128i* in = reinterpret_cast<const __m128i*>(from + ptrdiff_t{x} * 4);
+        __m128i* out = reinterpret_cast<__m128i*>(to + ptrdiff_t{x} * 4);
+        const __m128i v0 = _mm_loadu_si128(in);
+        const __m128i v1 = _mm_loadu_si128(in + 1);
+        const __m128i v2 = _mm_loadu_si128(in + 2);
+        const __m128i v3 = _mm_loadu_si128(in + 3);
+        _mm_stream_si128(out, v0);
+        _mm_stream_si128(out + 1, v1);
+        _mm_stream_si128(out + 2, v2);
+        _mm_stream_si128(out + 3, v3);
+    }
+    std::memcpy(to + ptrdiff_t{x} * 4, from + ptrdiff_t{x} * 4, size_t(pixels - x) * 4);
+}
+
 void CopyRows(const CopyJob& job) {
     const int32_t width = job.width;
+    const bool streamed = Streamed(job);
     for (int32_t b = 0; b < job.height; ++b) {
         const uint8_t* texel = job.walk.first + b * job.walk.perRow;
         uint8_t* out = job.origin + b * job.pitch;
         if (job.plan.stepXU > 0) {
-            std::memcpy(out, texel, static_cast<size_t>(width) * 4);
+            if (streamed) {
+                StreamRow(texel, out, width);
+            } else {
+                std::memcpy(out, texel, static_cast<size_t>(width) * 4);
+            }
             continue;
         }
         // Backwards: pixel x takes the texel x places to the left of the
@@ -85,6 +119,8 @@ void CopyRows(const CopyJob& job) {
             std::memcpy(out + ptrdiff_t{x - 1} * 4, lowest + ptrdiff_t{read} * 4, 4);
         }
     }
+    // Streamed pixels are ordered before whatever this thread stores next.
+    if (streamed) _mm_sfence();
 }
 
 // Four texels from each of four texel rows (rows[j] + offset, 16 bytes) go

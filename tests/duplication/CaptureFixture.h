@@ -15,14 +15,14 @@
 #include "DesktopFixture.h"
 #include "ShaderPrograms.h"
 #include "commonTypes.h"
-#include "d3d11/TextureStorage.h"
+#include "d3d11/DxgiInterop.h"
 
 namespace duplication_tests {
 
 // A texture's pixels as 0xAARRGGBB values, rows without gaps.
 inline std::vector<uint32_t> ReadTexture(ID3D11Texture2D* texture, uint32_t& width, uint32_t& height) {
-    platform::d3d11::TextureStorageView view;
-    if (!platform::d3d11::GetTextureStorage(texture, view)) return {};
+    platform::d3d11::interop::TexturePixels view;
+    if (!platform::d3d11::interop::ReadPixels(texture, view)) return {};
     width = view.width;
     height = view.height;
     std::vector<uint32_t> pixels(size_t(width) * height);
@@ -31,11 +31,13 @@ inline std::vector<uint32_t> ReadTexture(ID3D11Texture2D* texture, uint32_t& wid
 }
 
 inline void WriteTexture(ID3D11Texture2D* texture, const std::vector<uint32_t>& pixels) {
-    platform::d3d11::TextureStorageView view;
-    ASSERT_TRUE(platform::d3d11::GetTextureStorage(texture, view));
+    platform::d3d11::interop::TextureWrite write(texture);
+    ASSERT_TRUE(write.IsOpen());
+    const platform::d3d11::interop::TexturePixels& view = write.Pixels();
     for (uint32_t y = 0; y < view.height; ++y) {
         std::memcpy(view.data + size_t(y) * view.rowPitch, &pixels[size_t(y) * view.width], view.width * 4);
     }
+    write.WrittenWhole();
 }
 
 // A device with what a capture thread's set-up gives it: the quad shaders,

@@ -6,7 +6,7 @@
 #include "OwnedHandle.h"
 #include "SystemFixture.h"
 #include "ThreadManager.h"
-#include "d3d11/TextureStorage.h"
+#include "d3d11/DxgiInterop.h"
 
 namespace system_test {
 namespace {
@@ -78,8 +78,8 @@ protected:
         const bool Shown = Eventually([&] {
             const HRESULT hr = TakeKey1();
             if (hr != S_OK) return false;
-            platform::d3d11::TextureStorageView Storage;
-            const bool Read = platform::d3d11::GetTextureStorage(Surface.Get(), Storage);
+            platform::d3d11::interop::TexturePixels Storage;
+            const bool Read = platform::d3d11::interop::ReadPixels(Surface.Get(), Storage);
             const Image Shown = FromBgra(Storage.data, Storage.rowPitch, Storage.width, Storage.height);
             KeyedMutex->ReleaseSync(0);
             return Read && presentation_test::MaxChannelDifference(Shown, ExpectedDesktop(*Desktop, SingleOutput)) == 0;

@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "X11Reply.h"
@@ -15,26 +16,71 @@ constexpr uint32_t kAllPlanes = ~0u;
 uint32_t Width(const RECT& r) { return static_cast<uint32_t>(r.right - r.left); }
 uint32_t Height(const RECT& r) { return static_cast<uint32_t>(r.bottom - r.top); }
 
+// The most a band of rows holds: small enough to be still cached when it is
+// copied, large enough that the requests stay few.
+constexpr size_t kBandBytes = size_t{1} << 20;
+
+// `rects` cut into bands of whole rows of at most kBandBytes each.
+void CutIntoBands(const std::vector<RECT>& rects, std::vector<RECT>& bands) {
+    bands.clear();
+    for (const RECT& r : rects) {
+        const LONG rows = static_cast<LONG>(std::max<size_t>(1, kBandBytes / (size_t{Width(r)} * 4)));
+        for (LONG top = r.top; top < r.bottom; top += rows) {
+            bands.push_back(RECT{r.left, top, r.right, std::min(r.bottom, top + rows)});
+        }
+    }
+}
+
+// Frames this large are written with streaming stores: they outgrow the
+// caches before anything reads them again, and streaming stores do not read
+// the target's lines in first. Small ones stay in the cache for the copy
+// that reads them next.
+constexpr size_t kStreamingBytes = size_t{1} << 20;
+
+inline void CopyOpaquePixel(const uint8_t* from, uint8_t* to) {
+    uint32_t pixel;
+    std::memcpy(&pixel, from, 4);
+    pixel |= 0xFF000000u;
+    std::memcpy(to, &pixel, 4);
+}
+
+// Four pixels at a time; the server leaves the padding byte undefined, and
+// desktop images are opaque.
+template <bool kStreaming>
+void CopyOpaqueRow(const uint8_t* from, uint8_t* to, uint32_t width) {
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    uint32_t column = 0;
+    if constexpr (kStreaming) {
+        // Streaming stores need a 16-byte aligned target.
+        for (; column < width && (reinterpret_cast<uintptr_t>(to + column * 4) & 15) != 0; ++column) {
+            CopyOpaquePixel(from + column * 4, to + column * 4);
+        }
+    }
+    for (; column + 4 <= width; column += 4) {
+        const __m128i pixels =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + column * 4)), opaque);
+        if constexpr (kStreaming) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to + column * 4), pixels);
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + column * 4), pixels);
+        }
+    }
+    for (; column < width; ++column) {
+        CopyOpaquePixel(from + column * 4, to + column * 4);
+    }
+}
+
 }  // namespace
 
 void CopyOpaqueRows(const uint8_t* source, uint32_t width, uint32_t height, const RECT& at,
-                    const HostFrameTarget& target) {
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+                    const HostFrameTarget& target, bool streaming) {
     for (uint32_t row = 0; row < height; ++row) {
         const uint8_t* from = source + size_t{row} * width * 4;
         uint8_t* to = target.pixels + size_t(at.top + row) * target.pitch + size_t(at.left) * 4;
-        // Four pixels at a time; the server leaves the padding byte
-        // undefined, and desktop images are opaque.
-        uint32_t column = 0;
-        for (; column + 4 <= width; column += 4) {
-            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + column * 4));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + column * 4), _mm_or_si128(pixels, opaque));
-        }
-        for (; column < width; ++column) {
-            uint32_t pixel;
-            std::memcpy(&pixel, from + column * 4, 4);
-            pixel |= 0xFF000000u;
-            std::memcpy(to + column * 4, &pixel, 4);
+        if (streaming) {
+            CopyOpaqueRow<true>(from, to, width);
+        } else {
+            CopyOpaqueRow<false>(from, to, width);
         }
     }
 }
@@ -46,7 +92,15 @@ X11ImageReader::X11ImageReader(X11Connection& connection, const RECT& output) : 
 }
 
 bool X11ImageReader::Read(const std::vector<RECT>& rects, const HostFrameTarget& target) {
-    return segment_ ? ReadShared(rects, target) : ReadPlain(rects, target);
+    size_t bytes = 0;
+    for (const RECT& r : rects) bytes += size_t{Width(r)} * Height(r) * 4;
+    streaming_ = bytes >= kStreamingBytes;
+    CutIntoBands(rects, bands_);
+    const bool ok = segment_ ? ReadShared(bands_, target) : ReadPlain(bands_, target);
+    // Streamed pixels are ordered before whatever this thread stores next
+    // (handing the frame over).
+    if (streaming_) _mm_sfence();
+    return ok;
 }
 
 bool X11ImageReader::ReadShared(const std::vector<RECT>& rects, const HostFrameTarget& target) {
@@ -68,7 +122,7 @@ bool X11ImageReader::ReadShared(const std::vector<RECT>& rects, const HostFrameT
         if (!reply) ok = false;
         // The segment is only read once every reply is in: each reply says
         // that the server has written its part.
-        if (ok) CopyOpaqueRows(segment_->Data() + offset, Width(r), Height(r), r, target);
+        if (ok) CopyOpaqueRows(segment_->Data() + offset, Width(r), Height(r), r, target, streaming_);
         offset += Width(r) * Height(r) * 4;
     }
     return ok;
@@ -92,7 +146,7 @@ bool X11ImageReader::ReadPlain(const std::vector<RECT>& rects, const HostFrameTa
             ok = false;
             continue;
         }
-        if (ok) CopyOpaqueRows(xcb_get_image_data(reply.get()), Width(r), Height(r), r, target);
+        if (ok) CopyOpaqueRows(xcb_get_image_data(reply.get()), Width(r), Height(r), r, target, streaming_);
     }
     return ok;
 }

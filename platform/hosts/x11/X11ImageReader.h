@@ -1,7 +1,9 @@
 // Reads rectangles of the root window into a frame target: through one
 // shared-memory segment as large as the output when the server can attach
-// it, else with plain GetImage requests. All requests of a frame are sent
-// before the first reply is read.
+// it, else with plain GetImage requests. Large rectangles are read in bands
+// of rows, and all requests of a frame are sent before the first reply is
+// read: each band is copied while the server writes the next, so it is read
+// back while still in the cache.
 #pragma once
 
 #include <memory>
@@ -32,12 +34,16 @@ private:
     X11Connection& connection_;
     RECT output_;
     std::unique_ptr<X11ShmSegment> segment_;
+    std::vector<RECT> bands_;
+    bool streaming_ = false;
     std::vector<xcb_shm_get_image_cookie_t> shmCookies_;
     std::vector<xcb_get_image_cookie_t> plainCookies_;
 };
 
 // Copies a packed BGRX rectangle into the target, making every pixel opaque.
+// With `streaming`, through streaming stores, which the caller orders with
+// _mm_sfence before handing the target on.
 void CopyOpaqueRows(const uint8_t* source, uint32_t width, uint32_t height, const RECT& at,
-                    const HostFrameTarget& target);
+                    const HostFrameTarget& target, bool streaming);
 
 }  // namespace platform::x11

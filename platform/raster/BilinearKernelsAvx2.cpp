@@ -1,0 +1,103 @@
+// The AVX2 kernels are compiled for AVX2 function by function (the target
+// attribute), not with a flag for the whole file, so nothing shared with the
+// rest of the program (inline functions of headers) is ever built for an
+// instruction set the processor may lack. The tails of a row go to the SSE2
+// kernels, which compute the same integers.
+#include <immintrin.h>
+
+#include "raster/BilinearKernels.h"
+
+#define SKYRIFT_AVX2 __attribute__((target("avx2")))
+
+namespace platform::raster {
+namespace {
+
+// Horizontal filter of four target pixels in 8.8 fixed point, in order.
+// Lane 0 carries the taps of pixels 0 and 2, lane 1 those of 1 and 3, so that
+// each lane meets the weights of its pixels as they lie in memory.
+SKYRIFT_AVX2 inline __m128i TapPairs(const uint8_t* row, uint32_t a, uint32_t b) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + a)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + b)));
+}
+
+SKYRIFT_AVX2 inline __m256i FilterQuad(const uint8_t* row, const uint32_t* offsets, const uint16_t* weights) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i texels = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(TapPairs(row, offsets[0], offsets[2])), TapPairs(row, offsets[1], offsets[3]), 1);
+    const __m256i first = _mm256_mullo_epi16(_mm256_unpacklo_epi8(texels, zero),
+                                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights)));
+    const __m256i second = _mm256_mullo_epi16(_mm256_unpackhi_epi8(texels, zero),
+                                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 16)));
+    // 64-bit parts: pixels 0, 2, 1, 3.
+    const __m256i sums = _mm256_add_epi16(_mm256_unpacklo_epi64(first, second), _mm256_unpackhi_epi64(first, second));
+    return _mm256_permute4x64_epi64(sums, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+SKYRIFT_AVX2 void FilterRowAvx2(const uint8_t* row, const uint32_t* offsets, const uint16_t* weights, uint32_t count,
+                                uint16_t* out) {
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), FilterQuad(row, offsets + i, weights + 8 * i));
+    }
+    Sse2BilinearKernels().filterRow(row, offsets + i, weights + 8 * i, count - i, out + 4 * i);
+}
+
+SKYRIFT_AVX2 void FilterRowRoundedAvx2(const uint8_t* row, const uint32_t* offsets, const uint16_t* weights,
+                                       uint32_t count, uint8_t* out) {
+    const __m256i half = _mm256_set1_epi16(128);
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i a = _mm256_srli_epi16(_mm256_add_epi16(FilterQuad(row, offsets + i, weights + 8 * i), half), 8);
+        const __m256i b =
+            _mm256_srli_epi16(_mm256_add_epi16(FilterQuad(row, offsets + i + 4, weights + 8 * i + 32), half), 8);
+        // packus works within lanes: pixels 0 1 4 5 | 2 3 6 7.
+        const __m256i packed = _mm256_packus_epi16(a, b);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i),
+                            _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    Sse2BilinearKernels().filterRowRounded(row, offsets + i, weights + 8 * i, count - i, out + 4 * i);
+}
+
+// Four pixels of two filtered rows, as the SSE2 kernel: both rows biased by
+// -32768 for pmaddwd, the bias added back. Within lanes, so the pixels come
+// out in order, 0 1 | 2 3, as 16-bit values.
+SKYRIFT_AVX2 inline __m256i BlendQuad(const uint16_t* top, const uint16_t* bottom, __m256i weights) {
+    const __m256i bias = _mm256_set1_epi16(static_cast<short>(0x8000));
+    const __m256i restore = _mm256_set1_epi32(32768 * 256 + 32768);
+    const __m256i up = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top)), bias);
+    const __m256i down = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom)), bias);
+    const __m256i low =
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(up, down), weights), restore), 16);
+    const __m256i high =
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(up, down), weights), restore), 16);
+    return _mm256_packs_epi32(low, high);
+}
+
+SKYRIFT_AVX2 void BlendRowsAvx2(const uint16_t* top, const uint16_t* bottom, uint32_t weight, uint32_t count,
+                                uint8_t* out) {
+    const __m256i weights = _mm256_set1_epi32(static_cast<int>((weight << 16) | (256 - weight)));
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        // packus works within lanes: pixels 0 1 4 5 | 2 3 6 7.
+        const __m256i packed = _mm256_packus_epi16(BlendQuad(top + 4 * i, bottom + 4 * i, weights),
+                                                   BlendQuad(top + 4 * i + 16, bottom + 4 * i + 16, weights));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i),
+                            _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    Sse2BilinearKernels().blendRows(top + 4 * i, bottom + 4 * i, weight, count - i, out + 4 * i);
+}
+
+}  // namespace
+
+const BilinearKernels* Avx2BilinearKernels() {
+    static constexpr BilinearKernels kernels{&FilterRowAvx2, &FilterRowRoundedAvx2, &BlendRowsAvx2};
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported ? &kernels : nullptr;
+}
+
+const BilinearKernels& FastestBilinearKernels() {
+    static const BilinearKernels& fastest = Avx2BilinearKernels() ? *Avx2BilinearKernels() : Sse2BilinearKernels();
+    return fastest;
+}
+
+}  // namespace platform::raster

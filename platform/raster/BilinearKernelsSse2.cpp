@@ -1,0 +1,88 @@
+#include <emmintrin.h>
+
+#include "raster/BilinearKernels.h"
+
+namespace platform::raster {
+namespace {
+
+// Horizontal filter of two target pixels, four channels each, in 8.8 fixed
+// point: left * (256 - w) + right * w, at most 255 * 256.
+inline __m128i FilterPair(const uint8_t* row, const uint32_t* offsets, const uint16_t* weights) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i taps = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + offsets[0])),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + offsets[1])));
+    const __m128i first = _mm_mullo_epi16(_mm_unpacklo_epi8(taps, zero),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)));
+    const __m128i second = _mm_mullo_epi16(_mm_unpackhi_epi8(taps, zero),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 8)));
+    return _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
+}
+
+uint16_t FilterChannel(const uint8_t* row, const uint32_t* offsets, const uint16_t* weights, uint32_t i, uint32_t c) {
+    const uint8_t* left = row + offsets[i];
+    return static_cast<uint16_t>(left[c] * weights[8 * i] + left[4 + c] * weights[8 * i + 4]);
+}
+
+void FilterRowSse2(const uint8_t* row, const uint32_t* offsets, const uint16_t* weights, uint32_t count,
+               uint16_t* out) {
+    uint32_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), FilterPair(row, offsets + i, weights + 8 * i));
+    }
+    for (; i < count; ++i) {
+        for (uint32_t c = 0; c < 4; ++c) {
+            out[4 * i + c] = FilterChannel(row, offsets, weights, i, c);
+        }
+    }
+}
+
+void FilterRowRoundedSse2(const uint8_t* row, const uint32_t* offsets, const uint16_t* weights, uint32_t count,
+                      uint8_t* out) {
+    const __m128i half = _mm_set1_epi16(128);
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i a = _mm_srli_epi16(_mm_add_epi16(FilterPair(row, offsets + i, weights + 8 * i), half), 8);
+        const __m128i b =
+            _mm_srli_epi16(_mm_add_epi16(FilterPair(row, offsets + i + 2, weights + 8 * i + 16), half), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_packus_epi16(a, b));
+    }
+    for (; i < count; ++i) {
+        for (uint32_t c = 0; c < 4; ++c) {
+            out[4 * i + c] = static_cast<uint8_t>((FilterChannel(row, offsets, weights, i, c) + 128) >> 8);
+        }
+    }
+}
+
+// The products need 32 bits; pmaddwd multiplies signed 16-bit values, so
+// both rows are biased by -32768 and the bias (32768 * 256) is added back.
+void BlendRowsSse2(const uint16_t* top, const uint16_t* bottom, uint32_t weight, uint32_t count, uint8_t* out) {
+    const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i weights = _mm_set1_epi32(static_cast<int>((weight << 16) | (256 - weight)));
+    const __m128i restore = _mm_set1_epi32(32768 * 256 + 32768);
+    auto half = [&](__m128i t, __m128i b, bool high) {
+        const __m128i pairs = high ? _mm_unpackhi_epi16(t, b) : _mm_unpacklo_epi16(t, b);
+        return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), restore), 16);
+    };
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i t0 = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 4 * i)), bias);
+        const __m128i b0 = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 4 * i)), bias);
+        const __m128i t1 = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 4 * i + 8)), bias);
+        const __m128i b1 = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 4 * i + 8)), bias);
+        const __m128i p0 = _mm_packs_epi32(half(t0, b0, false), half(t0, b0, true));
+        const __m128i p1 = _mm_packs_epi32(half(t1, b1, false), half(t1, b1, true));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_packus_epi16(p0, p1));
+    }
+    for (uint32_t c = 4 * i; c < 4 * count; ++c) {
+        out[c] = static_cast<uint8_t>((top[c] * (256 - weight) + bottom[c] * weight + 32768) >> 16);
+    }
+}
+
+}  // namespace
+
+const BilinearKernels& Sse2BilinearKernels() {
+    static constexpr BilinearKernels kernels{&FilterRowSse2, &FilterRowRoundedSse2, &BlendRowsSse2};
+    return kernels;
+}
+
+}  // namespace platform::raster

@@ -1,0 +1,75 @@
+// The instruction sets of the scaled filter's inner loops give the same
+// integers: random texel rows, taps anywhere in the row (also overlapping and
+// out of order), every weight from 0 to 256 and row lengths around each
+// vector width, compared value for value with the SSE2 loops.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "raster/BilinearKernels.h"
+
+namespace {
+
+using platform::raster::Avx2BilinearKernels;
+using platform::raster::BilinearKernels;
+using platform::raster::Sse2BilinearKernels;
+
+struct Taps {
+    std::vector<uint32_t> offsets;
+    std::vector<uint16_t> weights;  // per column: 4 x (256 - w), then 4 x w
+};
+
+Taps RandomTaps(std::mt19937& rng, uint32_t count, uint32_t rowTexels) {
+    Taps taps;
+    for (uint32_t i = 0; i < count; ++i) {
+        taps.offsets.push_back(static_cast<uint32_t>(rng() % (rowTexels - 1)) * 4);
+        const uint16_t weight = static_cast<uint16_t>(rng() % 257);
+        taps.weights.insert(taps.weights.end(), 4, static_cast<uint16_t>(256 - weight));
+        taps.weights.insert(taps.weights.end(), 4, weight);
+    }
+    return taps;
+}
+
+template <typename T>
+std::vector<T> RandomValues(std::mt19937& rng, size_t count, uint32_t limit) {
+    std::vector<T> values(count);
+    for (T& v : values) v = static_cast<T>(rng() % limit);
+    return values;
+}
+
+TEST(BilinearKernels, EveryInstructionSetGivesTheSameIntegers) {
+    const BilinearKernels* wide = Avx2BilinearKernels();
+    if (wide == nullptr) GTEST_SKIP() << "this processor has no AVX2";
+    const BilinearKernels& base = Sse2BilinearKernels();
+    std::mt19937 rng(15);
+    constexpr uint32_t kRowTexels = 97;
+    for (uint32_t count = 0; count <= 41; ++count) {
+        SCOPED_TRACE(count);
+        for (int round = 0; round < 8; ++round) {
+            const std::vector<uint8_t> row = RandomValues<uint8_t>(rng, kRowTexels * 4, 256);
+            const Taps taps = RandomTaps(rng, count, kRowTexels);
+
+            std::vector<uint16_t> filtered(count * 4, 1), filteredWide(count * 4, 2);
+            base.filterRow(row.data(), taps.offsets.data(), taps.weights.data(), count, filtered.data());
+            wide->filterRow(row.data(), taps.offsets.data(), taps.weights.data(), count, filteredWide.data());
+            EXPECT_EQ(filtered, filteredWide);
+
+            std::vector<uint8_t> rounded(count * 4, 1), roundedWide(count * 4, 2);
+            base.filterRowRounded(row.data(), taps.offsets.data(), taps.weights.data(), count, rounded.data());
+            wide->filterRowRounded(row.data(), taps.offsets.data(), taps.weights.data(), count, roundedWide.data());
+            EXPECT_EQ(rounded, roundedWide);
+
+            // Filtered rows reach 255 * 256.
+            const std::vector<uint16_t> top = RandomValues<uint16_t>(rng, count * 4, 255 * 256 + 1);
+            const std::vector<uint16_t> bottom = RandomValues<uint16_t>(rng, count * 4, 255 * 256 + 1);
+            const uint32_t weight = 1 + static_cast<uint32_t>(rng() % 255);
+            std::vector<uint8_t> blended(count * 4, 1), blendedWide(count * 4, 2);
+            base.blendRows(top.data(), bottom.data(), weight, count, blended.data());
+            wide->blendRows(top.data(), bottom.data(), weight, count, blendedWide.data());
+            EXPECT_EQ(blended, blendedWide) << "weight " << weight;
+        }
+    }
+}
+
+}  // namespace
