@@ -23,11 +23,8 @@ runtime=$(mktemp -d /tmp/skyrift-bench-XXXXXX)
 pids=()
 as_user=()
 made_user=0
-sway_group=
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  # The compositor runs in a session of its own (under runuser as root).
-  if [[ -n $sway_group ]]; then kill -- -"$sway_group" 2>/dev/null || true; fi
   wait 2>/dev/null || true
   rm -rf "$runtime"
   if ((made_user)); then bash "$root/tests/wayland/test-user.sh" remove; fi
@@ -41,7 +38,8 @@ if [[ $(id -u) -eq 0 ]]; then
     made_user=1
   fi
   chown skyrift-wayland "$runtime"
-  as_user=(runuser -u skyrift-wayland --)
+  # setpriv, not runuser: the compositor is then our own child, stopped and waited for.
+  as_user=(setpriv --reuid="$(id -u skyrift-wayland)" --regid="$(id -g skyrift-wayland)" --clear-groups --)
 fi
 chmod 700 "$runtime"
 cat >"$runtime/config" <<'CONFIG'
@@ -55,7 +53,7 @@ chmod 644 "$runtime/config"
 setsid "${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$runtime" XDG_RUNTIME_DIR="$runtime" \
   WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 sway -c "$runtime/config" \
   >"$runtime/log" 2>&1 &
-sway_group=$!
+pids+=($!)
 for _ in $(seq 200); do [[ -S $runtime/wayland-1 ]] && compgen -G "$runtime/sway-ipc.*" >/dev/null && break; sleep 0.05; done
 export XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=$runtime/wayland-1
 SWAYSOCK=$(compgen -G "$runtime/sway-ipc.*")
