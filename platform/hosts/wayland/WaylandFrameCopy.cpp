@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "WaylandProtocols.h"
 
 namespace platform::wayland {
@@ -21,22 +25,39 @@ const uint8_t* SourceRow(const ShmFrameImage& image, LONG frameRow) {
     return image.pixels + size_t(row) * image.stride;
 }
 
+// Pixels [x0, x1) of a row already in B8G8R8A8 order: made opaque, stored,
+// and compared with what was there.
+bool CopyChangedOpaque(const uint8_t* from, uint32_t* to, LONG x0, LONG x1) {
+    uint32_t differs = 0;
+    LONG x = x0;
+#if defined(__SSE2__)
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    __m128i changed = _mm_setzero_si128();
+    for (; x + 4 <= x1; x += 4) {
+        const __m128i pixels = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + size_t(x) * 4)), opaque);
+        auto* slot = reinterpret_cast<__m128i*>(to + x);
+        changed = _mm_or_si128(changed, _mm_xor_si128(pixels, _mm_loadu_si128(slot)));
+        _mm_storeu_si128(slot, pixels);
+    }
+    differs = _mm_movemask_epi8(_mm_cmpeq_epi8(changed, _mm_setzero_si128())) != 0xFFFF;
+#endif
+    for (; x < x1; ++x) {
+        uint32_t pixel;
+        std::memcpy(&pixel, from + size_t(x) * 4, 4);
+        pixel |= 0xFF000000u;
+        differs |= pixel ^ to[x];
+        to[x] = pixel;
+    }
+    return differs != 0;
+}
+
 // Pixels [x0, x1) of frame row y as the frame holds them; true when any differed.
 bool CopyChangedRow(const ShmFrameImage& image, LONG y, LONG x0, LONG x1, const HostFrameTarget& target) {
     const uint8_t* from = SourceRow(image, y);
     auto* to = reinterpret_cast<uint32_t*>(target.pixels + size_t(y) * target.pitch);
-    uint32_t differs = 0;
-    if (!image.columnsFlipped && !RedFirst(image.format)) {
-        for (LONG x = x0; x < x1; ++x) {
-            uint32_t pixel;
-            std::memcpy(&pixel, from + size_t(x) * 4, 4);
-            pixel |= 0xFF000000u;
-            differs |= pixel ^ to[x];
-            to[x] = pixel;
-        }
-        return differs != 0;
-    }
+    if (!image.columnsFlipped && !RedFirst(image.format)) return CopyChangedOpaque(from, to, x0, x1);
     const bool swapRedBlue = RedFirst(image.format);
+    uint32_t differs = 0;
     for (LONG x = x0; x < x1; ++x) {
         const LONG column = image.columnsFlipped ? static_cast<LONG>(image.width) - 1 - x : x;
         const uint8_t* p = from + size_t(column) * 4;
