@@ -2,6 +2,7 @@
 
 #include "Device.h"
 #include "Texture2D.h"
+#include "host/Trace.h"
 
 namespace platform::d3d11::interop {
 
@@ -25,7 +26,11 @@ HRESULT CreateTexture(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc, Co
     Device* owner = Device::FromUnknown(device);
     if (owner == nullptr) return E_INVALIDARG;
     const HRESULT hr = Texture2D::Validate(&desc, nullptr, owner->GetFeatureLevel());
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) {
+        TraceLine(TraceArea::Dxgi, "a %ux%u texture of format %u cannot be made on this device (0x%08X)", desc.Width,
+                  desc.Height, static_cast<unsigned>(desc.Format), static_cast<unsigned>(hr));
+        return hr;
+    }
     texture = Texture2D::Create(*owner, desc, nullptr);
     return S_OK;
 }

@@ -8,6 +8,7 @@
 #include "com/ApiGuard.h"
 #include "com/PlannedFailure.h"
 #include "d3d11/DxgiInterop.h"
+#include "host/Trace.h"
 #include "win32/WindowAccess.h"
 
 namespace platform::dxgi {
@@ -63,7 +64,11 @@ HRESULT Factory::CreateSwapChainForHwnd(IUnknown* pDevice, HWND hWnd, const DXGI
         const std::shared_ptr<IHostWindow> window = win32::HostWindowOf(hWnd);
         if (window == nullptr) return E_INVALIDARG;
         HRESULT hr = SwapChain::Validate(*pDesc);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr)) {
+            TraceLine(TraceArea::Dxgi, "IDXGIFactory2::CreateSwapChainForHwnd refused its description (0x%08X)",
+                      static_cast<unsigned>(hr));
+            return hr;
+        }
         // Windowed only: there is no exclusive full-screen mode to switch to.
         if (pFullscreenDesc != nullptr && !pFullscreenDesc->Windowed) return DXGI_ERROR_INVALID_CALL;
         if (device->GetDeviceRemovedReason() != S_OK) return DXGI_ERROR_DEVICE_REMOVED;

@@ -6,6 +6,7 @@
 #include "com/PlannedFailure.h"
 #include "win32/WindowAccess.h"
 #include "com/RawValue.h"
+#include "host/Trace.h"
 
 namespace platform::dxgi {
 
@@ -192,6 +193,8 @@ HRESULT SwapChain::ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI
         if (NewFormat != DXGI_FORMAT_UNKNOWN) resized.Format = NewFormat;
         resized.Flags = SwapChainFlags;
         if (!ValidBufferCount(resized.SwapEffect, resized.BufferCount) || !IsSwapChainFormat(resized.Format)) {
+            TraceLine(TraceArea::Dxgi, "IDXGISwapChain::ResizeBuffers refused %u buffers of format %u",
+                      resized.BufferCount, static_cast<unsigned>(resized.Format));
             return DXGI_ERROR_INVALID_CALL;
         }
         // Views or references the application still holds on the back buffer

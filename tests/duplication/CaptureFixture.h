@@ -14,6 +14,7 @@
 #include "CommonUnit.h"
 #include "DesktopFixture.h"
 #include "ShaderPrograms.h"
+#include "TextureDescription.h"
 #include "commonTypes.h"
 #include "d3d11/DxgiInterop.h"
 
@@ -88,16 +89,8 @@ public:
     // A surface as the output set-up makes it, on the capture device; the
     // output set-up's own adds D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX.
     ComPtr<ID3D11Texture2D> MakeSharedSurface(UINT width, UINT height, UINT miscFlags = 0) {
-        D3D11_TEXTURE2D_DESC desc{};
-        desc.Width = width;
-        desc.Height = height;
-        desc.MipLevels = 1;
-        desc.ArraySize = 1;
-        desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-        desc.SampleDesc.Count = 1;
-        desc.Usage = D3D11_USAGE_DEFAULT;
-        desc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
-        desc.MiscFlags = miscFlags;
+        const D3D11_TEXTURE2D_DESC desc = test_support::TextureDesc(
+            width, height, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, D3D11_USAGE_DEFAULT, 0, miscFlags);
         ComPtr<ID3D11Texture2D> texture;
         EXPECT_EQ(Resources.Device->CreateTexture2D(&desc, nullptr, &texture), S_OK);
         return texture;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "RasterFixture.h"
+#include "RotatedDirtyRect.h"
 
 namespace raster_test {
 namespace {
@@ -69,30 +70,10 @@ Scenario DirtyRects(std::mt19937& rng) {
         const int32_t t = static_cast<int32_t>(Between(rng, 0, static_cast<uint32_t>(fh - 1)));
         const int32_t r = static_cast<int32_t>(Between(rng, static_cast<uint32_t>(l + 1), static_cast<uint32_t>(fw)));
         const int32_t b = static_cast<int32_t>(Between(rng, static_cast<uint32_t>(t + 1), static_cast<uint32_t>(fh)));
-        int32_t d[4];           // dl, dt, dr, db
-        int32_t tex[4][2];      // texture points of V0, V1, V2, V5
-        switch (rotation) {
-        case 2:
-            d[0] = ow - b; d[1] = l; d[2] = ow - t; d[3] = r;
-            tex[0][0] = r; tex[0][1] = b; tex[1][0] = l; tex[1][1] = b;
-            tex[2][0] = r; tex[2][1] = t; tex[3][0] = l; tex[3][1] = t;
-            break;
-        case 3:
-            d[0] = ow - r; d[1] = oh - b; d[2] = ow - l; d[3] = oh - t;
-            tex[0][0] = r; tex[0][1] = t; tex[1][0] = r; tex[1][1] = b;
-            tex[2][0] = l; tex[2][1] = t; tex[3][0] = l; tex[3][1] = b;
-            break;
-        case 4:
-            d[0] = t; d[1] = oh - r; d[2] = b; d[3] = oh - l;
-            tex[0][0] = l; tex[0][1] = t; tex[1][0] = r; tex[1][1] = t;
-            tex[2][0] = l; tex[2][1] = b; tex[3][0] = r; tex[3][1] = b;
-            break;
-        default:
-            d[0] = l; d[1] = t; d[2] = r; d[3] = b;
-            tex[0][0] = l; tex[0][1] = b; tex[1][0] = l; tex[1][1] = t;
-            tex[2][0] = r; tex[2][1] = b; tex[3][0] = r; tex[3][1] = t;
-            break;
-        }
+        const test_support::RotatedDirtyRect turned = test_support::RotateDirtyRect(
+            static_cast<int>(rotation), l, t, r, b, ow, oh);
+        const int32_t (&d)[4] = turned.destination;
+        const int32_t (&tex)[4][2] = turned.texel;
         float uv[4][2];
         for (int i = 0; i < 4; ++i) {
             uv[i][0] = Quotient(tex[i][0], fw);

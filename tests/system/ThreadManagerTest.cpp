@@ -6,6 +6,7 @@
 #include "OwnedHandle.h"
 #include "SystemFixture.h"
 #include "ThreadManager.h"
+#include "TextureDescription.h"
 #include "d3d11/DxgiInterop.h"
 
 namespace system_test {
@@ -43,16 +44,10 @@ protected:
         ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
                                     &Device, &Level, nullptr),
                   S_OK);
-        D3D11_TEXTURE2D_DESC Desc{};
-        Desc.Width = static_cast<UINT>(Bounds.right - Bounds.left);
-        Desc.Height = static_cast<UINT>(Bounds.bottom - Bounds.top);
-        Desc.MipLevels = 1;
-        Desc.ArraySize = 1;
-        Desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-        Desc.SampleDesc.Count = 1;
-        Desc.Usage = D3D11_USAGE_DEFAULT;
-        Desc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
-        Desc.MiscFlags = D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX;
+        const D3D11_TEXTURE2D_DESC Desc = test_support::TextureDesc(
+            static_cast<UINT>(Bounds.right - Bounds.left), static_cast<UINT>(Bounds.bottom - Bounds.top),
+            D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, D3D11_USAGE_DEFAULT, 0,
+            D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX);
         ASSERT_EQ(Device->CreateTexture2D(&Desc, nullptr, &Surface), S_OK);
         ASSERT_EQ(Surface.As(&KeyedMutex), S_OK);
         ComPtr<IDXGIResource> Resource;
