@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev libpixman-1-dev
   libxcb1-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-xfixes0-dev libxcb-randr0-dev
   libxcb-xinput-dev libxcb-present-dev
-  xvfb x11-utils x11-xserver-utils x11-apps xdotool imagemagick
+  xvfb x11-utils x11-xserver-utils x11-apps xdotool imagemagick zenity
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64
   vkd3d-compiler spirv-tools

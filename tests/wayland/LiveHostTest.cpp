@@ -106,7 +106,7 @@ TEST_F(WaylandLiveHost, IsTheHostChosenWhereItsCompositorIs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.asked.value_or("(none)"));
         const ScopedVariable asked("SKYRIFT_HOST", c.asked);
-        const std::shared_ptr<platform::IHost> host = platform::ChooseHost(platform::kAnyHostKind);
+        const std::shared_ptr<platform::IHost> host = platform::ChooseHost(platform::kAnyHostKind).host;
         ASSERT_TRUE(host);
         EXPECT_STREQ(host->Name(), c.host);
     }

@@ -129,6 +129,19 @@ TEST_F(LiveWindow, ResizeAndCloseRequestsReachTheSink) {
     EXPECT_TRUE(PumpUntil([&] { return sink_.closes == 1; }));
 }
 
+TEST_F(LiveWindow, DestructionByAnotherClientIsReportedOnce) {
+    ShowAndWait();
+    xcb_destroy_window(painter_, window_->Id());
+    Flush();
+    EXPECT_TRUE(PumpUntil([&] { return sink_.destructions == 1; }));
+    EXPECT_FALSE(window_->IsVisible());
+    EXPECT_EQ(sink_.closes, 0);
+    // Shown or hidden again by a program that has not noticed yet: nothing to do.
+    window_->Show(false);
+    window_.reset();
+    EXPECT_EQ(sink_.destructions, 1);
+}
+
 TEST_F(LiveWindow, PresentShowsTheImageAndSkipsRepeats) {
     ShowAndWait();
     std::vector<uint32_t> image(64 * 48);
