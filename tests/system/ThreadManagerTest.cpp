@@ -246,6 +246,65 @@ TYPED_TEST(ThreadManagerTest, ExceptionInCompositionIsAnUnexpectedErrorAndHandsT
     EXPECT_EQ(this->Desktop->OpenDuplicationCount(), 0u);
 }
 
+// A capture thread's failures, one row each: which event they set, which box
+// they show, that the held frame goes back to DXGI, and whose turn the
+// shared surface is once the threads are released (key 0: never taken;
+// key 1: handed to the presentation side, or abandoned by a device that went
+// away holding it), so that no side is left waiting.
+struct CaptureFailure {
+    const char* Name;
+    const char* Call;  // the planned failure
+    HRESULT Code;
+    bool Expected;             // else unexpected
+    const wchar_t* Box;        // nullptr: none
+    uint32_t FramesReleased;   // ReleaseFrame calls
+    UINT64 TurnAfter;          // the key that can take the surface afterwards
+    HRESULT Taken = S_OK;      // what taking it answers
+};
+
+void PrintTo(const CaptureFailure& Failure, std::ostream* Stream) { *Stream << Failure.Name; }
+
+class CaptureFailureTest : public ThreadManagerTest<TPlainThreadForm>,
+                           public testing::WithParamInterface<CaptureFailure> {};
+
+TEST_P(CaptureFailureTest, SetsItsEventReleasesTheFrameAndLeavesTheSurfaceFree) {
+    const CaptureFailure& Failure = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Prepare(ThreeOutputs(), 0));
+    Host->Faults().FailCall(Failure.Call, 1, Failure.Code);
+    ASSERT_EQ(Start(1), OUTCOME_SUCCESS);
+    Manager.WaitForThreadTermination();
+    EXPECT_EQ(IsSignalled(ExpectedErrorEvent), Failure.Expected);
+    EXPECT_EQ(IsSignalled(UnexpectedErrorEvent), !Failure.Expected);
+    EXPECT_EQ(BoxTexts(), Failure.Box ? std::vector<std::wstring>{Failure.Box} : std::vector<std::wstring>{});
+    EXPECT_EQ(Host->Faults().CallCount("IDXGIOutputDuplication::ReleaseFrame"), Failure.FramesReleased);
+    EXPECT_EQ(Desktop->OpenDuplicationCount(), 0u);
+    Manager.ReleaseThreads();
+    EXPECT_EQ(KeyedMutex->AcquireSync(Failure.TurnAfter, 10), Failure.Taken);
+    KeyedMutex->ReleaseSync(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CaptureFailureTest,
+    testing::Values(
+        CaptureFailure{"SharedTextureLost", "ID3D11Device::OpenSharedResource", DXGI_ERROR_ACCESS_LOST, true,
+                       nullptr, 0, 0},
+        CaptureFailure{"SharedTextureRefused", "ID3D11Device::OpenSharedResource", E_INVALIDARG, false,
+                       L"Opening shared texture failed with 80070057", 0, 0},
+        CaptureFailure{"DesktopNotAttached", "SetThreadDesktop", ERROR_ACCESS_DENIED, true, nullptr, 0, 0},
+        CaptureFailure{"AcquireLost", "IDXGIKeyedMutex::AcquireSync", DXGI_ERROR_ACCESS_LOST, true, nullptr, 1, 0},
+        CaptureFailure{"AcquireFails", "IDXGIKeyedMutex::AcquireSync", E_FAIL, false,
+                       L"Unexpected error acquiring KeyMutex with 80004005", 1, 0},
+        CaptureFailure{"ReleaseLost", "IDXGIKeyedMutex::ReleaseSync", DXGI_ERROR_ACCESS_LOST, true, nullptr, 1, 1,
+                       static_cast<HRESULT>(WAIT_ABANDONED)},
+        CaptureFailure{"ReleaseFails", "IDXGIKeyedMutex::ReleaseSync", E_FAIL, false,
+                       L"Unexpected error releasing the keyed mutex with 80004005", 1, 1,
+                       static_cast<HRESULT>(WAIT_ABANDONED)},
+        CaptureFailure{"FrameReleaseLost", "IDXGIOutputDuplication::ReleaseFrame", DXGI_ERROR_ACCESS_LOST, true,
+                       nullptr, 1, 1},
+        CaptureFailure{"FrameReleaseFails", "IDXGIOutputDuplication::ReleaseFrame", E_FAIL, false,
+                       L"Failed to release frame in DUPLICATIONMANAGER with 80004005", 1, 1}),
+    [](const testing::TestParamInfo<CaptureFailure>& Info) { return Info.param.Name; });
+
 class ThreadObjectReportTest : public ThreadManagerTest<TThreadObjectForm> {};
 
 TEST_F(ThreadObjectReportTest, EveryWaitIsReportedBeforeAndAfter) {

@@ -1,6 +1,5 @@
 #include "X11Connection.h"
 
-#include <cstring>
 #include <mutex>
 
 #include "X11Reply.h"
@@ -57,12 +56,6 @@ X11Connection::X11Connection(xcb_connection_t* connection, xcb_screen_t* screen)
     : connection_(connection), screen_(screen), extensions_(QueryExtensions(connection)) {}
 
 X11Connection::~X11Connection() { xcb_disconnect(connection_); }
-
-xcb_atom_t X11Connection::Atom(const char* name) {
-    auto cookie = xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    auto reply = TakeReply(xcb_intern_atom_reply, connection_, cookie);
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
 
 bool X11Connection::Sync() {
     auto reply = TakeReply(xcb_get_input_focus_reply, connection_, xcb_get_input_focus(connection_));

@@ -27,8 +27,6 @@ public:
     const X11Extensions& Extensions() const { return extensions_; }
     int FileDescriptor() const { return xcb_get_file_descriptor(connection_); }
     bool Broken() const { return xcb_connection_has_error(connection_) != 0; }
-    // Interns `name` (a round trip; used only while setting things up).
-    xcb_atom_t Atom(const char* name);
     // Waits until the server has handled every request sent so far; every
     // event it generated meanwhile is then in our queue.
     bool Sync();
