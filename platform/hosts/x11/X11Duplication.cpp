@@ -175,7 +175,9 @@ HRESULT X11Duplication::AcquireNextFrame(uint32_t timeoutMilliseconds, const Hos
                 frameHeld_ = true;
                 return S_OK;
             }
-            // The change lay on another output: keep waiting.
+            // The change lay on another output, or a poll found nothing: keep
+            // waiting, as long as the caller asked.
+            if (std::chrono::steady_clock::now() >= deadline) return DXGI_ERROR_WAIT_TIMEOUT;
             continue;
         }
         if (std::chrono::steady_clock::now() >= deadline) return DXGI_ERROR_WAIT_TIMEOUT;
@@ -266,6 +268,9 @@ bool X11Duplication::Poll(const HostFrameTarget& target, HostFrame& frame) {
     if (!reader_.Read({whole}, fresh)) return false;
     const size_t before = frame.dirty.size();
     TakeChanges(fresh, target, frame.dirty);
+    // A read slower than the refresh (a slow server, a loaded machine) still
+    // leaves the thread half a period to rest.
+    nextPoll_ = std::max(nextPoll_, std::chrono::steady_clock::now() + pollPeriod_ / 2);
     const bool elsewhere = std::any_of(frame.dirty.begin() + before, frame.dirty.end(),
                                        [&](const RECT& r) { return !X11OwnRepaints::InsideOwn(r, ownRects_); });
     if (elsewhere) ownRepaints_.DesktopChanged();
