@@ -6,6 +6,7 @@
 #include "AssertionFailure.h"
 #include "CommonUnit.h"
 #include "DeviceDescriptions.h"
+#include "QuadVertices.h"
 
 namespace {
 
@@ -301,10 +302,10 @@ void TDisplayManager::BuildDirtyVertices(TQUAD_VERTEX* Vertices, const RECT& Dir
     }
 
     auto PositionX = [&](LONG x) {
-        return FLOAT(double(Wrap(int64_t(x) + Desktop.left - DesktopOffsetX - CenterX)) / double(CenterX));
+        return FLOAT(ClipFromHalf(double(Wrap(int64_t(x) + Desktop.left - DesktopOffsetX - CenterX)), CenterX));
     };
     auto PositionY = [&](LONG y) {
-        return FLOAT(-(double(Wrap(int64_t(y) + Desktop.top - DesktopOffsetY - CenterY)) / double(CenterY)));
+        return FLOAT(-ClipFromHalf(double(Wrap(int64_t(y) + Desktop.top - DesktopOffsetY - CenterY)), CenterY));
     };
     auto TexCoord = [&](POINT p) {
         return Float2(FLOAT(double(p.x) / double(FrameDesc.Width)), FLOAT(double(p.y) / double(FrameDesc.Height)));

@@ -464,10 +464,8 @@ TOUTCOME TOutputManager::DrawPointer(const TPOINTER_INFO& PointerInfo) {
 
     // Numerators in 32-bit integers, divided in double precision: the quad
     // is placed by the surface's size, so it lands right whatever the client size.
-    const auto ToClipX = [CenterX](INT X) { return static_cast<float>(static_cast<double>(X - CenterX) / CenterX); };
-    const auto ToClipY = [CenterY](INT Y) {
-        return static_cast<float>(-static_cast<double>(Y - CenterY) / CenterY);
-    };
+    const auto ToClipX = [CenterX](INT X) { return static_cast<float>(ClipFromHalf(X - CenterX, CenterX)); };
+    const auto ToClipY = [CenterY](INT Y) { return static_cast<float>(-ClipFromHalf(Y - CenterY, CenterY)); };
     TQUAD_VERTEX Vertices[QUAD_VERTEX_COUNT];
     FillQuad(Vertices, ToClipX(PtrLeft), ToClipY(PtrTop), ToClipX(PtrLeft + PtrWidth), ToClipY(PtrTop + PtrHeight));
 

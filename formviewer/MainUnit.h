@@ -161,6 +161,11 @@ public:
             Occluded = true;
         } else if (Message.Msg == WM_SIZE && TheOutputManager<TOutputManagerType>) {
             TheOutputManager<TOutputManagerType>->NotifyWindowResized();
+        } else if (Message.Msg == WM_DESTROY) {
+            // Only a panel destroyed from outside gets here (the form puts the
+            // old procedure back before it destroys the panel itself): the
+            // program ends as when the user closes the form.
+            View.CloseWhenLoopRuns();
         }
         PanelMessageArrived = true;
         const HWND Panel = View.PanelHandle();

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The Release build and its Debian package: builds with the release preset,
-# packs with CPack, checks the package's contents and runs lintian on it
-# (no errors allowed), then installs it and starts both programs from the
-# PATH on a private X server. The install is a real one (apt-get, which also
-# brings the dependencies) when SKYRIFT_PACKAGE_INSTALL=1, as CI sets it;
-# otherwise the package is unpacked into a scratch root instead.
+# packs with CPack, checks the package's contents, runs lintian on it (no
+# errors allowed) and validates the desktop entries, then installs it and
+# starts both programs from the PATH on a private X server. The install is a
+# real one (apt-get, which also brings the dependencies) when
+# SKYRIFT_PACKAGE_INSTALL=1, as CI sets it; otherwise the package is unpacked
+# into a scratch root instead.
 # Result: build/release/velmar-skyrift_<version>_<arch>.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,6 +40,7 @@ done
 dpkg-deb -f "$package" Depends | grep -q 'libqt6widgets6' || { echo "package: no library dependencies" >&2; exit 1; }
 
 lintian --fail-on error --tag-display-limit 0 "$package"
+desktop-file-validate desktop/*.desktop
 
 if [[ ${SKYRIFT_PACKAGE_INSTALL:-0} == 1 ]]; then
   sudo_cmd=()

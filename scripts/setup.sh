@@ -10,14 +10,17 @@ packages=(
   qt6-base-dev libpixman-1-dev
   libxcb1-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-xfixes0-dev libxcb-randr0-dev
   libxcb-xinput-dev libxcb-present-dev
-  xvfb x11-utils x11-xserver-utils x11-apps xdotool imagemagick
+  xvfb x11-utils x11-xserver-utils x11-apps xdotool imagemagick zenity
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64
   vkd3d-compiler spirv-tools
   wine wine64 libgl1 libgl1-mesa-dri libxrandr2 libxrender1 libxcursor1 libxi6 libxinerama1 libxcomposite1
   libxfixes3 libxxf86vm1 fonts-wine
   libwayland-dev libwayland-bin wayland-protocols sway grim xwayland weston
-  dpkg-dev lintian file
+  dpkg-dev lintian file desktop-file-utils
+  libpipewire-0.3-dev libsystemd-dev
+  pipewire wireplumber xdg-desktop-portal xdg-desktop-portal-wlr dbus dbus-user-session
+  gstreamer1.0-pipewire gstreamer1.0-tools
   "$@"
 )
 

@@ -39,6 +39,17 @@ inline bool IsSignalled(const TOwnedHandle& Event) {
     return WaitForSingleObjectEx(Event.Get(), 0, FALSE) == WAIT_OBJECT_0;
 }
 
+// How long a hidden window's pass sleeps at most when nothing happens.
+constexpr DWORD HiddenWaitMs = 100;
+
+// A hidden window with nothing to do would make the loop spin: it sleeps
+// until a message or one of the two events arrives (or a short time passes);
+// the next pass then makes its checks in the usual order.
+inline void WaitWhileHidden(const TOwnedHandle& UnexpectedErrorEvent, const TOwnedHandle& ExpectedErrorEvent) {
+    const HANDLE Events[] = {UnexpectedErrorEvent.Get(), ExpectedErrorEvent.Get()};
+    MsgWaitForMultipleObjects(2, Events, FALSE, HiddenWaitMs, QS_ALLINPUT);
+}
+
 }  // namespace presentation_loop
 
 // Runs until the window is closed or an unexpected error; returns the exit
@@ -86,6 +97,8 @@ int RunPresentationLoop() {
             Occluded = true;
         } else if (!Occluded) {
             Ret = OutputManager.RenderToWindow(ThreadMgr.GetPointerInfo(), Occluded);
+        } else {
+            WaitWhileHidden(UnexpectedErrorEvent, ExpectedErrorEvent);
         }
 
         // An expected error rebuilds on a later pass, after pending messages.

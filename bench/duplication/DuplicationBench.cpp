@@ -9,6 +9,7 @@
 #include "Displaymanager.h"
 #include "DuplicationManager.h"
 #include "ShaderPrograms.h"
+#include "TextureDescription.h"
 #include "hosts/sim/SimulatedDesktop.h"
 #include "hosts/sim/SimulatedHost.h"
 
@@ -85,14 +86,9 @@ void CapturePasses(benchmark::State& state, bool wholeOutput) {
     TDX_RESOURCES resources;
     TDuplicationManager duplication;
     TDisplayManager display;
-    D3D11_TEXTURE2D_DESC desc{};
-    desc.Width = UINT(bounds.right - bounds.left);
-    desc.Height = UINT(bounds.bottom - bounds.top);
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-    desc.SampleDesc.Count = 1;
-    desc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+    const D3D11_TEXTURE2D_DESC desc = test_support::TextureDesc(
+        UINT(bounds.right - bounds.left), UINT(bounds.bottom - bounds.top),
+        D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
     ComPtr<ID3D11Texture2D> shared;
     if (!MakeResources(resources) || FAILED(resources.Device->CreateTexture2D(&desc, nullptr, &shared)) ||
         duplication.InitializeDuplication(resources.Device.Get(), 0) != OUTCOME_SUCCESS) {

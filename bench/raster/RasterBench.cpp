@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "RotatedDirtyRect.h"
 #include "raster/PixelStorage.h"
 #include "raster/Rasterizer.h"
 
@@ -142,30 +143,9 @@ void BM_DirtyRects(benchmark::State& state) {
         for (int i = 0; i < columns; ++i) {
             const int l = i * fw / columns, r = (i + 1) * fw / columns;
             const int t = j * fh / rows, b = (j + 1) * fh / rows;
-            int d[4];
-            int tex[4][2];
-            switch (rotation) {
-            case 2:
-                d[0] = ow - b; d[1] = l; d[2] = ow - t; d[3] = r;
-                tex[0][0] = r; tex[0][1] = b; tex[1][0] = l; tex[1][1] = b;
-                tex[2][0] = r; tex[2][1] = t; tex[3][0] = l; tex[3][1] = t;
-                break;
-            case 3:
-                d[0] = ow - r; d[1] = oh - b; d[2] = ow - l; d[3] = oh - t;
-                tex[0][0] = r; tex[0][1] = t; tex[1][0] = r; tex[1][1] = b;
-                tex[2][0] = l; tex[2][1] = t; tex[3][0] = l; tex[3][1] = b;
-                break;
-            case 4:
-                d[0] = t; d[1] = oh - r; d[2] = b; d[3] = oh - l;
-                tex[0][0] = l; tex[0][1] = t; tex[1][0] = r; tex[1][1] = t;
-                tex[2][0] = l; tex[2][1] = b; tex[3][0] = r; tex[3][1] = b;
-                break;
-            default:
-                d[0] = l; d[1] = t; d[2] = r; d[3] = b;
-                tex[0][0] = l; tex[0][1] = b; tex[1][0] = l; tex[1][1] = t;
-                tex[2][0] = r; tex[2][1] = b; tex[3][0] = r; tex[3][1] = t;
-                break;
-            }
+            const test_support::RotatedDirtyRect turned = test_support::RotateDirtyRect(rotation, l, t, r, b, ow, oh);
+            const int32_t (&d)[4] = turned.destination;
+            const int32_t (&tex)[4][2] = turned.texel;
             auto x = [&](int v) { return static_cast<float>(static_cast<double>(v - cx) / cx); };
             auto y = [&](int v) { return -static_cast<float>(static_cast<double>(v - cy) / cy); };
             auto u = [&](int k) { return static_cast<float>(static_cast<double>(tex[k][0]) / fw); };

@@ -23,6 +23,7 @@ void RequestStop(int) { stopRequested = 1; }
 struct CloseSink : platform::IHostWindowSink {
     void OnClientResized(uint32_t, uint32_t) override {}
     void OnCloseRequested() override { closed = true; }
+    void OnDestroyed() override { closed = true; }
     void OnVisibilityChanged(bool) override {}
     void OnInput(uint32_t, uintptr_t, intptr_t) override {}
     bool closed = false;

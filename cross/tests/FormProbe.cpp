@@ -1,13 +1,14 @@
 // Runs FormViewer.exe and drives it from beside it, as a user would: the form
 // (class, caption, client size, its controls where the layout puts them, with
 // their kinds, texts, states and font, in tab order), its colours read back
-// from the screen, the controls' places after a resize, then Start. On a
-// runtime without occlusion notices (Wine) the set-up stops at that
-// registration, so the box must carry that step's text with the very code the
-// runtime returns for it, which the probe asks the runtime for itself. After
-// the box the progress list must hold its line and Stop must bring the form
-// back to idle; the same with one output, whose number past the range is
-// taken as 15; closing the form must end the program with exit code 0.
+// from the screen, the controls' places after a resize and while minimised,
+// then Start. On a runtime without occlusion notices (Wine) the set-up stops
+// at that registration, so the box must carry that step's text with the very
+// code the runtime returns for it, which the probe asks the runtime for
+// itself. After the box the progress list must hold its line and Stop must
+// bring the form back to idle; the same with one output, whose number past
+// the range is taken as 15; closing the form must end the program with exit
+// code 0.
 //
 //   FormProbe.exe run <FormViewer.exe> [screenshot.bmp]
 //   FormProbe.exe refused <FormViewer.exe>
@@ -407,6 +408,21 @@ int RunTheForm(const std::wstring& Program, const wchar_t* ScreenshotPath) {
     std::printf("FormProbe: resized to a client area of %ld x %ld\n", Client.right, Client.bottom);
     Expect(Client.right == TFormLayout::DesignWidth + 150 && Client.bottom == TFormLayout::DesignHeight + 60,
            "the form did not take the new size");
+    CheckControls(Form);
+
+    // Minimised, the controls keep their places; restored, they are as before.
+    const TControlPlace PanelBefore = PlaceInClient(Form, GetDlgItem(Form, IdViewer));
+    ShowWindowAsync(Form, SW_MINIMIZE);
+    Expect(WaitFor([&] { return IsIconic(Form) != FALSE; }), "the form did not minimise");
+    SendMessageW(Form, WM_NULL, 0, 0);
+    RECT Panel{};
+    GetClientRect(GetDlgItem(Form, IdViewer), &Panel);
+    std::printf("FormProbe: minimised, the panel is %ld x %ld\n", Panel.right, Panel.bottom);
+    Expect(Panel.right == PanelBefore.Width && Panel.bottom == PanelBefore.Height,
+           "the panel did not keep its size while minimised");
+    ShowWindowAsync(Form, SW_RESTORE);
+    Expect(WaitFor([&] { return IsIconic(Form) == FALSE; }), "the form was not restored");
+    SendMessageW(Form, WM_NULL, 0, 0);
     CheckControls(Form);
 
     // All outputs; the run ends on the runtime's refusal.

@@ -12,17 +12,19 @@ set -euo pipefail
 windows=$1
 failures=()
 
+# A program that hangs on the runtime fails after five minutes instead of
+# holding up the whole run.
 for test in "$windows"/tests/*_tests.exe; do
   name=$(basename "$test" .exe)
   echo "=== wine: $name"
-  if ! wine "$test" --gtest_brief=1; then failures+=("$name"); fi
+  if ! timeout -k 10 300 wine "$test" --gtest_brief=1; then failures+=("$name"); fi
 done
 
 echo "=== wine: WindowViewer.exe"
 wine "$windows/WindowViewer.exe" &
 viewer=$!
 probe=0
-wine "$windows/tests/ViewerProbe.exe" 60 || probe=$?
+timeout -k 10 120 wine "$windows/tests/ViewerProbe.exe" 60 || probe=$?
 # The box is closed: the viewer ends on its own; a hang is a failure.
 for _ in $(seq 300); do
   kill -0 "$viewer" 2>/dev/null || break

@@ -15,6 +15,8 @@
 
 #include "DeviceDescriptions.h"
 #include "QuadVertices.h"
+#include "RoundaboutVertexShader.h"
+#include "SampleArithmeticPixelShader.h"
 #include "ShaderPrograms.h"
 #include "commonTypes.h"
 
@@ -72,40 +74,37 @@ double Filtered(const Image& source, double u, double v, int channel) {
            (texel(x0, y0 + 1) * (1 - fx) + texel(x0 + 1, y0 + 1) * fx) * fy;
 }
 
-// The driver type, and whether the device is held to feature level 9_1 (the
-// lowest the programs are made for) or gets the best of the four levels the
-// engine asks for.
-using DeviceKind = std::tuple<D3D_DRIVER_TYPE, bool>;
-
-class RuntimeDraw : public testing::TestWithParam<DeviceKind> {
-protected:
-    void SetUp() override {
-        const auto [driver, level9] = GetParam();
+// A device with one pair of programs, drawing a texture over a whole
+// target as a frame is drawn.
+class Pipeline {
+public:
+    // `level9`: the device held to feature level 9_1 (the lowest the programs
+    // are made for); otherwise it gets the best of the engine's four levels.
+    HRESULT CreateDevice(D3D_DRIVER_TYPE driver, bool level9) {
         const D3D_FEATURE_LEVEL engineLevels[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1,
                                                   D3D_FEATURE_LEVEL_10_0, D3D_FEATURE_LEVEL_9_1};
         const D3D_FEATURE_LEVEL* levels = level9 ? &engineLevels[3] : engineLevels;
-        const HRESULT hr = D3D11CreateDevice(nullptr, driver, nullptr, 0, levels, level9 ? 1 : 4, D3D11_SDK_VERSION,
-                                             &device_, &level_, &context_);
-        if (driver == D3D_DRIVER_TYPE_WARP && FAILED(hr)) GTEST_SKIP() << "no WARP device here: " << std::hex << hr;
-        ASSERT_EQ(hr, S_OK);
-        if (level9) {
-            ASSERT_EQ(level_, D3D_FEATURE_LEVEL_9_1);
-        }
-        std::printf("device at feature level %x\n", unsigned(level_));
+        return D3D11CreateDevice(nullptr, driver, nullptr, 0, levels, level9 ? 1 : 4, D3D11_SDK_VERSION, &device_,
+                                 &level_, &context_);
+    }
 
-        // Created as the presentation set-up creates them.
-        ASSERT_EQ(device_->CreateVertexShader(VertexShaderCode, sizeof(VertexShaderCode), nullptr, &vertexShader_),
-                  S_OK);
-        ASSERT_EQ(device_->CreateInputLayout(QUAD_INPUT_LAYOUT, 2, VertexShaderCode, sizeof(VertexShaderCode),
-                                             &inputLayout_),
-                  S_OK);
+    // Made as the presentation set-up makes them; the texture and sampler go
+    // to the given slots.
+    void CreatePrograms(const unsigned char* vertexCode, size_t vertexLength, const unsigned char* pixelCode,
+                        size_t pixelLength, UINT textureSlot = 0, UINT samplerSlot = 0) {
+        textureSlot_ = textureSlot;
+        samplerSlot_ = samplerSlot;
+        ASSERT_EQ(device_->CreateVertexShader(vertexCode, vertexLength, nullptr, &vertexShader_), S_OK);
+        ASSERT_EQ(device_->CreateInputLayout(QUAD_INPUT_LAYOUT, 2, vertexCode, vertexLength, &inputLayout_), S_OK);
         context_->IASetInputLayout(inputLayout_.Get());
-        ASSERT_EQ(device_->CreatePixelShader(PixelShaderCode, sizeof(PixelShaderCode), nullptr, &pixelShader_), S_OK);
+        ASSERT_EQ(device_->CreatePixelShader(pixelCode, pixelLength, nullptr, &pixelShader_), S_OK);
         const D3D11_SAMPLER_DESC samplerDesc = LinearClampSamplerDesc();
         ASSERT_EQ(device_->CreateSamplerState(&samplerDesc, &sampler_), S_OK);
     }
 
-    // `source` drawn over a whole width x height target as a frame is drawn.
+    D3D_FEATURE_LEVEL Level() const { return level_; }
+
+    // `source` drawn over a whole width x height target, read back.
     Image Draw(const Image& source, UINT width, UINT height) {
         Image result{width, height, {}};
         const D3D11_TEXTURE2D_DESC sourceDesc = TextureDesc(source.width, source.height, D3D11_BIND_SHADER_RESOURCE);
@@ -136,8 +135,8 @@ protected:
         context_->OMSetRenderTargets(1, targetView.GetAddressOf(), nullptr);
         context_->VSSetShader(vertexShader_.Get(), nullptr, 0);
         context_->PSSetShader(pixelShader_.Get(), nullptr, 0);
-        context_->PSSetShaderResources(0, 1, view.GetAddressOf());
-        context_->PSSetSamplers(0, 1, sampler_.GetAddressOf());
+        context_->PSSetShaderResources(textureSlot_, 1, view.GetAddressOf());
+        context_->PSSetSamplers(samplerSlot_, 1, sampler_.GetAddressOf());
         context_->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
         const UINT stride = QUAD_VERTEX_STRIDE, offset = 0;
         context_->IASetVertexBuffers(0, 1, vertexBuffer.GetAddressOf(), &stride, &offset);
@@ -160,6 +159,7 @@ protected:
         return result;
     }
 
+private:
     ComPtr<ID3D11Device> device_;
     ComPtr<ID3D11DeviceContext> context_;
     D3D_FEATURE_LEVEL level_{};
@@ -167,6 +167,30 @@ protected:
     ComPtr<ID3D11PixelShader> pixelShader_;
     ComPtr<ID3D11InputLayout> inputLayout_;
     ComPtr<ID3D11SamplerState> sampler_;
+    UINT textureSlot_ = 0;
+    UINT samplerSlot_ = 0;
+};
+
+// The driver type, and whether the device is held to feature level 9_1.
+using DeviceKind = std::tuple<D3D_DRIVER_TYPE, bool>;
+
+class RuntimeDraw : public testing::TestWithParam<DeviceKind> {
+protected:
+    void SetUp() override {
+        const auto [driver, level9] = GetParam();
+        const HRESULT hr = pipeline_.CreateDevice(driver, level9);
+        if (driver == D3D_DRIVER_TYPE_WARP && FAILED(hr)) GTEST_SKIP() << "no WARP device here: " << std::hex << hr;
+        ASSERT_EQ(hr, S_OK);
+        if (level9) {
+            ASSERT_EQ(pipeline_.Level(), D3D_FEATURE_LEVEL_9_1);
+        }
+        std::printf("device at feature level %x\n", unsigned(pipeline_.Level()));
+        pipeline_.CreatePrograms(VertexShaderCode, sizeof(VertexShaderCode), PixelShaderCode, sizeof(PixelShaderCode));
+    }
+
+    Image Draw(const Image& source, UINT width, UINT height) { return pipeline_.Draw(source, width, height); }
+
+    Pipeline pipeline_;
 };
 
 TEST_P(RuntimeDraw, SameSizeQuadCopiesEveryTexel) {
@@ -218,5 +242,56 @@ INSTANTIATE_TEST_SUITE_P(Devices, RuntimeDraw,
                          testing::Combine(testing::Values(D3D_DRIVER_TYPE_HARDWARE, D3D_DRIVER_TYPE_WARP),
                                           testing::Bool()),
                          DeviceName);
+
+// Programs that need the steps shader model 2 lacks (division, two-lane dot
+// products, saturation in a vertex program, a swizzled address, other
+// registers): at feature level 9_1 the runtime runs their level-9 form, and
+// it has to draw what their shader model 4 form draws at 11_0.
+TEST(Level9Variations, DrawAsTheirShaderModel4Form) {
+    const struct {
+        const char* name;
+        const unsigned char* vertexCode;
+        size_t vertexLength;
+        const unsigned char* pixelCode;
+        size_t pixelLength;
+        UINT textureSlot, samplerSlot;
+        bool copies;  // the draw must reproduce the source texel for texel
+    } cases[] = {
+        {"roundabout vertex program", RoundaboutCode, sizeof(RoundaboutCode), PixelShaderCode,
+         sizeof(PixelShaderCode), 0, 0, true},
+        {"arithmetic around the sample", VertexShaderCode, sizeof(VertexShaderCode), SampleArithmeticCode,
+         sizeof(SampleArithmeticCode), 3, 2, false},
+    };
+    const Image source = Pattern(37, 23);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image drawn[2];
+        for (bool level9 : {false, true}) {
+            Pipeline pipeline;
+            ASSERT_EQ(pipeline.CreateDevice(D3D_DRIVER_TYPE_HARDWARE, level9), S_OK);
+            pipeline.CreatePrograms(c.vertexCode, c.vertexLength, c.pixelCode, c.pixelLength, c.textureSlot,
+                                    c.samplerSlot);
+            if (testing::Test::HasFatalFailure()) return;
+            drawn[level9] = pipeline.Draw(source, source.width, source.height);
+            ASSERT_EQ(drawn[level9].pixels.size(), source.pixels.size());
+        }
+        int worst = 0;
+        for (UINT y = 0; y < source.height; ++y) {
+            for (UINT x = 0; x < source.width; ++x) {
+                if (c.copies) {
+                    ASSERT_EQ(drawn[1].At(x, y), source.At(x, y)) << "level 9_1 at " << x << ", " << y;
+                    ASSERT_EQ(drawn[0].At(x, y), source.At(x, y)) << "level 11_0 at " << x << ", " << y;
+                }
+                for (int channel = 0; channel < 4; ++channel) {
+                    const int level11 = int(drawn[0].At(x, y) >> (8 * channel) & 0xFF);
+                    const int level9 = int(drawn[1].At(x, y) >> (8 * channel) & 0xFF);
+                    worst = std::max(worst, std::abs(level11 - level9));
+                    ASSERT_NEAR(level9, level11, 1) << "at " << x << ", " << y << " channel " << channel;
+                }
+            }
+        }
+        std::printf("%s: largest difference between the levels %d\n", c.name, worst);
+    }
+}
 
 }  // namespace

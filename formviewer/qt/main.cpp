@@ -1,12 +1,14 @@
-// FormViewer: the form application, on the host that the toolkit's window
-// system allows: when Qt runs on X11, the Wayland desktop (the form on
-// XWayland) or the live X11 desktop, else the simulated host with a moving
-// demo desktop.
+// FormViewer: the form application. The panel is a window of the toolkit, so
+// only a host that can show the toolkit's windows will do: on the live X11
+// desktop, and on a Wayland desktop (the form on XWayland), the toolkit runs
+// on its X11 platform; on the simulated desktop (SKYRIFT_HOST=sim) any
+// platform does, offscreen unless told otherwise.
 #include <float.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <span>
+#include <string>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -15,21 +17,21 @@
 #include "MainThreadMessageBoxes.h"
 #include "QtMainUnitFrm.h"
 #include "SkyriftEngine.h"
+#include "host/FreedMemory.h"
 #include "hosts/HostChoice.h"
 
 using TMainUnitFrm = TQtMainUnitFrm<TSkyriftEngine>;
 
 namespace {
 
-// The panel is a window of the toolkit, so only the host of the toolkit's
-// window system can show it; the simulated host takes any window, and the
-// Wayland host takes the X windows of Qt on XWayland.
-std::span<const platform::HostKind> HostKindsForToolkit() {
-    static constexpr platform::HostKind OnX11[] = {platform::HostKind::Wayland, platform::HostKind::X11,
-                                                   platform::HostKind::Simulated};
-    static constexpr platform::HostKind Elsewhere[] = {platform::HostKind::Simulated};
-    if (QGuiApplication::platformName() == QStringLiteral("xcb")) return OnX11;
-    return Elsewhere;
+// The toolkit platform whose windows the host can show; none: any.
+const char* ToolkitPlatformFor(platform::HostKind Kind) {
+    return Kind == platform::HostKind::Simulated ? nullptr : "xcb";
+}
+
+int Refuse(const std::string& Problem) {
+    std::fprintf(stderr, "FormViewer: %s\n", Problem.c_str());
+    return EXIT_FAILURE;
 }
 
 }  // namespace
@@ -38,16 +40,24 @@ int main(int argc, char** argv) {
     // Once, before the form and any device exist: the loop and capture
     // threads that Start makes take the mask over from this thread.
     _controlfp(_EM_INVALID, _EM_INVALID);
-    // On a Wayland session the form runs on XWayland: the panel is then an X
-    // window that the X11 presenter draws into, while the capture comes from
-    // the Wayland host. A choice the user made stands.
-    if (std::getenv("WAYLAND_DISPLAY") != nullptr && std::getenv("DISPLAY") != nullptr) {
-        setenv("QT_QPA_PLATFORM", "xcb", 0);
-    }
+    platform::LimitAllocatorPools();
+
+    // Before the toolkit, which would end the process its own way on a
+    // display it cannot open.
+    platform::HostChoice Choice = platform::ChooseHost(platform::kAnyHostKind);
+    if (!Choice.host) return Refuse(Choice.problem);
+    // A choice the user made stands.
+    const char* Needed = ToolkitPlatformFor(Choice.kind);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", Needed ? Needed : "offscreen");
     QApplication Application(argc, argv);
+    if (Needed && QGuiApplication::platformName() != QString::fromLatin1(Needed)) {
+        return Refuse("the host \"" + std::string(Choice.host->Name()) + "\" shows only windows of the toolkit's \"" +
+                      Needed + "\" platform, not of \"" + QGuiApplication::platformName().toStdString() +
+                      "\"; SKYRIFT_HOST=sim runs the simulated desktop instead");
+    }
     SetApplicationIdentity(Application);
 
-    platform::SetCurrentHost(platform::ChooseHost(HostKindsForToolkit()));
+    platform::SetCurrentHost(std::move(Choice.host));
     const std::shared_ptr<TMainThreadMessageBoxes> Boxes =
         TMainThreadMessageBoxes::Install(&Application, &TMainThreadMessageBoxes::ShowToolkitMessageBox);
 

@@ -257,7 +257,9 @@ LRESULT TWin32MainUnitFrm::HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam)
             }
             break;
         case WM_SIZE:
-            PlaceControls(LOWORD(LParam), HIWORD(LParam));
+            // Minimised, the client area is empty: the controls keep their
+            // places (and the panel its size) until the form is restored.
+            if (WParam != SIZE_MINIMIZED) PlaceControls(LOWORD(LParam), HIWORD(LParam));
             return 0;
         case WM_CLOSE:
             if (Logic.CloseRequested()) DestroyWindow(Form);

@@ -15,6 +15,9 @@ namespace platform::com {
 // A planned failure for the few interfaces engine tests make fail by name
 // ("QueryInterface(IDXGIKeyedMutex)" and the like); false for the others.
 bool QueryInterfaceFaultPlanned(REFIID riid, HRESULT& code);
+// Traces a query for an identifier that no interface of this platform has
+// ($SKYRIFT_TRACE, under d3d11 for the device's objects, else dxgi).
+void TraceUnknownInterface(REFIID riid, bool deviceObject);
 
 namespace detail {
 
@@ -34,6 +37,17 @@ bool AnswerAs(Self* self, REFIID riid, void** object, TypeList<Known...>) {
     return (AnswerAsOne<Implemented, Known>(self, riid, object) || ...);
 }
 
+template <class... Known>
+bool IsKnown(REFIID riid, TypeList<Known...>) {
+    return ((riid == __uuidof(Known)) || ...);
+}
+
+template <class First, class... Rest>
+constexpr bool IsDeviceObject() {
+    return std::is_base_of_v<ID3D11DeviceChild, First> || std::is_same_v<ID3D11Device, First> ||
+           std::is_same_v<ID3D11DeviceContext, First>;
+}
+
 }  // namespace detail
 
 // `exposes(iid)` lets an object hide one of its implemented interfaces (a
@@ -47,7 +61,10 @@ HRESULT QueryInterfaceOf(Self* self, REFIID riid, void** object, Exposes&& expos
     const bool found =
         ((exposes(__uuidof(Implemented)) && detail::AnswerAs<Implemented>(self, riid, object, KnownInterfaces{})) ||
          ...);
-    if (!found) return E_NOINTERFACE;
+    if (!found) {
+        if (!detail::IsKnown(riid, KnownInterfaces{})) TraceUnknownInterface(riid, detail::IsDeviceObject<Implemented...>());
+        return E_NOINTERFACE;
+    }
     HRESULT code = S_OK;
     if (consultFaults && QueryInterfaceFaultPlanned(riid, code)) {
         *object = nullptr;

@@ -3,6 +3,7 @@
 
 #include "QueryInterface.h"
 #include "host/Host.h"
+#include "host/Trace.h"
 
 namespace platform::com {
 
@@ -30,6 +31,14 @@ bool QueryInterfaceFaultPlanned(REFIID riid, HRESULT& code) {
         if (entry.iid == riid) return CurrentHost().Faults().ShouldFail(entry.faultName, code);
     }
     return false;
+}
+
+void TraceUnknownInterface(REFIID riid, bool deviceObject) {
+    const TraceArea area = deviceObject ? TraceArea::D3D11 : TraceArea::Dxgi;
+    if (!Tracing(area)) return;
+    TraceLine(area, "QueryInterface for an unknown interface {%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+              static_cast<unsigned>(riid.Data1), riid.Data2, riid.Data3, riid.Data4[0], riid.Data4[1], riid.Data4[2],
+              riid.Data4[3], riid.Data4[4], riid.Data4[5], riid.Data4[6], riid.Data4[7]);
 }
 
 }  // namespace platform::com

@@ -11,7 +11,6 @@
 #include "com/PlannedFailure.h"
 #include "com/RawValue.h"
 #include "dxgi/Adapter.h"
-#include "dxgi/Factory.h"
 
 namespace {
 
@@ -106,8 +105,13 @@ extern "C" HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* pAdapter, D3D_DRIVER_T
         if (ppDevice == nullptr && ppImmediateContext == nullptr) return S_FALSE;
 
         if (adapter == nullptr) {
+            ComPtr<IDXGIFactory1> factory;
+            if (FAILED(hr = CreateDXGIFactory1(__uuidof(IDXGIFactory1),
+                                               reinterpret_cast<void**>(factory.GetAddressOf())))) {
+                return hr;
+            }
             ComPtr<IDXGIAdapter> first;
-            if (FAILED(hr = platform::dxgi::Factory::Create()->EnumAdapters(0, first.GetAddressOf()))) return hr;
+            if (FAILED(hr = factory->EnumAdapters(0, first.GetAddressOf()))) return hr;
             adapter = first;
         }
         ComPtr<Device> device = Device::Create(adapter, level);

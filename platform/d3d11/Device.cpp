@@ -14,6 +14,7 @@
 #include "SharedHandleTable.h"
 #include "Texture2D.h"
 #include "VertexShader.h"
+#include "host/FreedMemory.h"
 
 namespace platform::d3d11 {
 
@@ -37,6 +38,9 @@ Device::~Device() {
     DeviceRegistry::Instance().Remove(*this);
     // What only the pipeline still binds goes with the device.
     context_->ClearState();
+    // Devices go only when a capture generation ends (ReleaseResources, a
+    // capture thread's end).
+    ReturnFreedMemory();
 }
 
 ComPtr<Device> Device::Create(ComPtr<IDXGIAdapter> adapter, D3D_FEATURE_LEVEL featureLevel) {

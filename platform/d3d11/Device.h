@@ -13,6 +13,7 @@
 #include "com/ApiGuard.h"
 #include "com/ComObject.h"
 #include "com/PlannedFailure.h"
+#include "host/Trace.h"
 
 namespace platform::d3d11 {
 
@@ -91,7 +92,11 @@ private:
         return com::GuardHr([&]() -> HRESULT {
             if (out != nullptr) *out = nullptr;
             HRESULT hr = validate();
-            if (FAILED(hr)) return hr;
+            if (FAILED(hr)) {
+                TraceLine(TraceArea::D3D11, "%.*s refused its arguments (0x%08X)", static_cast<int>(faultName.size()),
+                          faultName.data(), static_cast<unsigned>(hr));
+                return hr;
+            }
             if (out == nullptr) return S_FALSE;
             if (IsRemoved()) return DXGI_ERROR_DEVICE_REMOVED;
             if (com::PlannedFailure(faultName, hr)) return hr;

@@ -7,7 +7,8 @@
 #include "SwapChain.h"
 #include "com/ApiGuard.h"
 #include "com/PlannedFailure.h"
-#include "d3d11/Device.h"
+#include "d3d11/DxgiInterop.h"
+#include "host/Trace.h"
 #include "win32/WindowAccess.h"
 
 namespace platform::dxgi {
@@ -58,15 +59,19 @@ HRESULT Factory::CreateSwapChainForHwnd(IUnknown* pDevice, HWND hWnd, const DXGI
         if (ppSwapChain == nullptr) return DXGI_ERROR_INVALID_CALL;
         *ppSwapChain = nullptr;
         if (pDevice == nullptr || hWnd == nullptr || pDesc == nullptr) return DXGI_ERROR_INVALID_CALL;
-        d3d11::Device* device = d3d11::Device::FromUnknown(pDevice);
-        if (device == nullptr) return E_INVALIDARG;
+        const ComPtr<ID3D11Device> device = d3d11::interop::DeviceBehind(pDevice);
+        if (!device) return E_INVALIDARG;
         const std::shared_ptr<IHostWindow> window = win32::HostWindowOf(hWnd);
         if (window == nullptr) return E_INVALIDARG;
         HRESULT hr = SwapChain::Validate(*pDesc);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr)) {
+            TraceLine(TraceArea::Dxgi, "IDXGIFactory2::CreateSwapChainForHwnd refused its description (0x%08X)",
+                      static_cast<unsigned>(hr));
+            return hr;
+        }
         // Windowed only: there is no exclusive full-screen mode to switch to.
         if (pFullscreenDesc != nullptr && !pFullscreenDesc->Windowed) return DXGI_ERROR_INVALID_CALL;
-        if (device->IsRemoved()) return DXGI_ERROR_DEVICE_REMOVED;
+        if (device->GetDeviceRemovedReason() != S_OK) return DXGI_ERROR_DEVICE_REMOVED;
         if (com::PlannedFailure("IDXGIFactory2::CreateSwapChainForHwnd", hr)) return hr;
 
         DXGI_SWAP_CHAIN_DESC1 desc = *pDesc;
@@ -78,7 +83,7 @@ HRESULT Factory::CreateSwapChainForHwnd(IUnknown* pDevice, HWND hWnd, const DXGI
             if (desc.Height == 0) desc.Height = std::max<uint32_t>(height, 1);
         }
         ComPtr<SwapChain> swapChain;
-        if (FAILED(hr = SwapChain::Create(*device, this, hWnd, desc, swapChain))) return hr;
+        if (FAILED(hr = SwapChain::Create(device, this, hWnd, desc, swapChain))) return hr;
         // The first notice: a presenter that waits for one may start now.
         if (window->IsVisible()) OcclusionRegistry::Instance().NotifyPresentable(hWnd);
         *ppSwapChain = swapChain.Detach();

@@ -6,7 +6,7 @@
 #include "OutputDuplicationFactory.h"
 #include "com/ApiGuard.h"
 #include "com/PlannedFailure.h"
-#include "d3d11/Device.h"
+#include "d3d11/DxgiInterop.h"
 
 namespace platform::dxgi {
 
@@ -54,12 +54,12 @@ HRESULT Output::DuplicateOutput(IUnknown* pDevice, IDXGIOutputDuplication** ppOu
     return com::GuardHr([&]() -> HRESULT {
         if (ppOutputDuplication == nullptr) return E_INVALIDARG;
         *ppOutputDuplication = nullptr;
-        d3d11::Device* device = d3d11::Device::FromUnknown(pDevice);
-        if (device == nullptr) return E_INVALIDARG;
-        if (device->IsRemoved()) return DXGI_ERROR_DEVICE_REMOVED;
+        const Microsoft::WRL::ComPtr<ID3D11Device> device = d3d11::interop::DeviceBehind(pDevice);
+        if (!device) return E_INVALIDARG;
+        if (device->GetDeviceRemovedReason() != S_OK) return DXGI_ERROR_DEVICE_REMOVED;
         HRESULT hr = S_OK;
         if (com::PlannedFailure("IDXGIOutput1::DuplicateOutput", hr)) return hr;
-        return CreateOutputDuplication(device, index_, layoutGeneration_, ppOutputDuplication);
+        return CreateOutputDuplication(device.Get(), index_, layoutGeneration_, ppOutputDuplication);
     });
 }
 

@@ -5,9 +5,7 @@
 #include "OutputDuplicationFactory.h"
 #include "com/ApiGuard.h"
 #include "com/PlannedFailure.h"
-#include "d3d11/Device.h"
-#include "d3d11/Texture2D.h"
-#include "d3d11/TextureStorage.h"
+#include "d3d11/DxgiInterop.h"
 
 namespace platform::dxgi {
 
@@ -46,10 +44,12 @@ HRESULT OutputDuplication::AcquireNextFrame(UINT TimeoutInMilliseconds, DXGI_OUT
         if (held_) return DXGI_ERROR_INVALID_CALL;
         if (device_->GetDeviceRemovedReason() != S_OK) return DXGI_ERROR_DEVICE_REMOVED;
 
-        d3d11::TextureStorageView storage;
-        if (!d3d11::GetTextureStorage(frameTexture_.Get(), storage)) return E_FAIL;
-        const HostFrameTarget target{storage.data, storage.rowPitch, storage.width, storage.height};
+        d3d11::interop::TextureWrite write(frameTexture_.Get());
+        if (!write.IsOpen()) return E_FAIL;
+        const d3d11::interop::TexturePixels& pixels = write.Pixels();
+        const HostFrameTarget target{pixels.data, pixels.rowPitch, pixels.width, pixels.height};
         hr = duplication_->AcquireNextFrame(TimeoutInMilliseconds, target, frame_);
+        LogFrameWrites(hr, write);
         if (FAILED(hr)) return hr;
 
         DXGI_OUTDUPL_FRAME_INFO info{};
@@ -74,6 +74,19 @@ HRESULT OutputDuplication::AcquireNextFrame(UINT TimeoutInMilliseconds, DXGI_OUT
         *ppDesktopResource = resource.Detach();
         return S_OK;
     });
+}
+
+void OutputDuplication::LogFrameWrites(HRESULT acquired, d3d11::interop::TextureWrite& write) const {
+    // A frame's moves and dirty rectangles cover every pixel the host
+    // changed; a time-out changes none. After any other failure the host may
+    // have written part of a frame it does not report.
+    if (acquired == DXGI_ERROR_WAIT_TIMEOUT) return;
+    if (FAILED(acquired)) {
+        write.WrittenWhole();
+        return;
+    }
+    for (const DXGI_OUTDUPL_MOVE_RECT& move : frame_.moves) write.Written(move.DestinationRect);
+    for (const RECT& dirty : frame_.dirty) write.Written(dirty);
 }
 
 HRESULT OutputDuplication::CopyFrameData(const void* data, size_t bytes, UINT bufferSize, void* buffer,
@@ -151,9 +164,8 @@ HRESULT CreateOutputDuplication(ID3D11Device* device, uint32_t outputIndex, uint
     return com::GuardHr([&]() -> HRESULT {
         if (duplication == nullptr) return E_INVALIDARG;
         *duplication = nullptr;
-        d3d11::Device* owner = d3d11::Device::FromUnknown(device);
-        if (owner == nullptr) return E_INVALIDARG;
-        if (owner->IsRemoved()) return DXGI_ERROR_DEVICE_REMOVED;
+        if (!d3d11::interop::DeviceBehind(device)) return E_INVALIDARG;
+        if (device->GetDeviceRemovedReason() != S_OK) return DXGI_ERROR_DEVICE_REMOVED;
 
         IHost& host = CurrentHost();
         std::unique_ptr<IHostDuplication> hostDuplication;
@@ -183,9 +195,8 @@ HRESULT CreateOutputDuplication(ID3D11Device* device, uint32_t outputIndex, uint
         textureDesc.SampleDesc = DXGI_SAMPLE_DESC{1, 0};
         textureDesc.Usage = D3D11_USAGE_DEFAULT;
         textureDesc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
-        hr = d3d11::Texture2D::Validate(&textureDesc, nullptr, owner->GetFeatureLevel());
-        if (FAILED(hr)) return DXGI_ERROR_UNSUPPORTED;
-        ComPtr<ID3D11Texture2D> frame = d3d11::Texture2D::Create(*owner, textureDesc, nullptr);
+        ComPtr<ID3D11Texture2D> frame;
+        if (FAILED(d3d11::interop::CreateTexture(device, textureDesc, frame))) return DXGI_ERROR_UNSUPPORTED;
 
         ComPtr<OutputDuplication> object = com::MakeComObject<OutputDuplication>(
             ComPtr<ID3D11Device>(device), std::move(frame), std::move(hostDuplication), layoutGeneration, desc);

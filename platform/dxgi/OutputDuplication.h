@@ -12,6 +12,7 @@
 #include <wrl/client.h>
 
 #include "com/ComObject.h"
+#include "d3d11/DxgiInterop.h"
 #include "host/Host.h"
 
 namespace platform::dxgi {
@@ -41,6 +42,8 @@ public:
 private:
     ~OutputDuplication() override;
 
+    // Tells the frame texture what the host wrote into it.
+    void LogFrameWrites(HRESULT acquired, d3d11::interop::TextureWrite& write) const;
     // Copies `bytes` of the held frame's data with the real API's size rules.
     HRESULT CopyFrameData(const void* data, size_t bytes, UINT bufferSize, void* buffer, UINT* required);
 

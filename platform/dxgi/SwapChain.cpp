@@ -6,6 +6,7 @@
 #include "com/PlannedFailure.h"
 #include "win32/WindowAccess.h"
 #include "com/RawValue.h"
+#include "host/Trace.h"
 
 namespace platform::dxgi {
 
@@ -49,20 +50,21 @@ HRESULT SwapChain::Validate(const DXGI_SWAP_CHAIN_DESC1& desc) {
     return S_OK;
 }
 
-SwapChain::SwapChain(d3d11::Device& device, ComPtr<Factory> factory, HWND window, const DXGI_SWAP_CHAIN_DESC1& desc)
-    : device_(&device), factory_(std::move(factory)), window_(window), desc_(desc) {}
+SwapChain::SwapChain(ComPtr<ID3D11Device> device, ComPtr<Factory> factory, HWND window,
+                     const DXGI_SWAP_CHAIN_DESC1& desc)
+    : device_(std::move(device)), factory_(std::move(factory)), window_(window), desc_(desc) {}
 
-HRESULT SwapChain::Create(d3d11::Device& device, ComPtr<Factory> factory, HWND window,
+HRESULT SwapChain::Create(ComPtr<ID3D11Device> device, ComPtr<Factory> factory, HWND window,
                           const DXGI_SWAP_CHAIN_DESC1& desc, ComPtr<SwapChain>& swapChain) {
     ComPtr<SwapChain> created;
-    created.Attach(new SwapChain(device, std::move(factory), window, desc));
+    created.Attach(new SwapChain(std::move(device), std::move(factory), window, desc));
     const HRESULT hr = created->MakeBackBuffer(desc, created->backBuffer_);
     if (FAILED(hr)) return hr;
     swapChain = std::move(created);
     return S_OK;
 }
 
-HRESULT SwapChain::MakeBackBuffer(const DXGI_SWAP_CHAIN_DESC1& desc, ComPtr<d3d11::Texture2D>& buffer) {
+HRESULT SwapChain::MakeBackBuffer(const DXGI_SWAP_CHAIN_DESC1& desc, ComPtr<ID3D11Texture2D>& buffer) {
     D3D11_TEXTURE2D_DESC texture{};
     texture.Width = desc.Width;
     texture.Height = desc.Height;
@@ -73,10 +75,7 @@ HRESULT SwapChain::MakeBackBuffer(const DXGI_SWAP_CHAIN_DESC1& desc, ComPtr<d3d1
     texture.Usage = D3D11_USAGE_DEFAULT;
     texture.BindFlags = D3D11_BIND_RENDER_TARGET;
     if (desc.BufferUsage & DXGI_USAGE_SHADER_INPUT) texture.BindFlags |= D3D11_BIND_SHADER_RESOURCE;
-    const HRESULT hr = d3d11::Texture2D::Validate(&texture, nullptr, device_->GetFeatureLevel());
-    if (FAILED(hr)) return hr;
-    buffer = d3d11::Texture2D::Create(*device_.Get(), texture, nullptr);
-    return S_OK;
+    return d3d11::interop::CreateTexture(device_.Get(), texture, buffer);
 }
 
 HRESULT SwapChain::GetParent(REFIID riid, void** ppParent) {
@@ -97,7 +96,7 @@ HRESULT SwapChain::GetDevice(REFIID riid, void** ppDevice) {
 
 HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
     return com::GuardHr([&]() -> HRESULT {
-        if (device_->IsRemoved()) return DXGI_ERROR_DEVICE_REMOVED;
+        if (device_->GetDeviceRemovedReason() != S_OK) return DXGI_ERROR_DEVICE_REMOVED;
         HRESULT hr = S_OK;
         if (com::PlannedFailure("IDXGISwapChain::Present", hr)) return hr;
         if (SyncInterval > 4 || (Flags & ~DXGI_PRESENT_TEST) != 0) return DXGI_ERROR_INVALID_CALL;
@@ -107,17 +106,18 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
         if (Flags & DXGI_PRESENT_TEST) return S_OK;
         for (UINT i = 0; i < SyncInterval; ++i) window->WaitForVerticalBlank();
 
-        const d3d11::TextureSurface& surface = backBuffer_->Surface();
-        const uint32_t width = surface.Desc().Width;
-        const uint32_t height = surface.Desc().Height;
-        if (surface.Desc().Format == DXGI_FORMAT_B8G8R8A8_UNORM) {
-            PresentBackBuffer(*window, surface);
+        d3d11::interop::TexturePixels pixels;
+        if (!d3d11::interop::ReadPixels(backBuffer_.Get(), pixels)) return E_FAIL;
+        const uint32_t width = pixels.width;
+        const uint32_t height = pixels.height;
+        if (pixels.format == DXGI_FORMAT_B8G8R8A8_UNORM) {
+            PresentBackBuffer(*window, pixels);
             return S_OK;
         }
         const size_t rowBytes = static_cast<size_t>(width) * 4;
         if (converted_.size() < rowBytes * height) converted_.resize(rowBytes * height);
         for (uint32_t y = 0; y < height; ++y) {
-            const uint8_t* from = surface.Row(y);
+            const uint8_t* from = pixels.data + static_cast<size_t>(y) * pixels.rowPitch;
             uint8_t* to = converted_.data() + y * rowBytes;
             for (uint32_t x = 0; x < width; ++x, from += 4, to += 4) {
                 to[0] = from[2];
@@ -131,26 +131,21 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
     });
 }
 
-void SwapChain::PresentBackBuffer(IHostWindow& window, const d3d11::TextureSurface& surface) {
-    const uint32_t width = surface.Desc().Width;
-    const uint32_t height = surface.Desc().Height;
+void SwapChain::PresentBackBuffer(IHostWindow& window, const d3d11::interop::TexturePixels& pixels) {
     // What was drawn since the last present of this buffer goes along as a
     // hint; a log that no longer reaches back, or another buffer, sends none.
     changedRects_.clear();
-    uint64_t version = 0;
-    const bool known = presentedSurface_ == surface.Id() &&
-                       surface.Writes().ChangedSince(presentedVersion_, changedRects_, version);
-    if (!known) version = surface.Writes().Version();
+    d3d11::interop::WriteMark now;
+    const bool known = d3d11::interop::WrittenSince(backBuffer_.Get(), presented_, changedRects_, now);
     if (known) {
         changedHint_.clear();
         for (const raster::PixelRect& rect : changedRects_) changedHint_.push_back(RECT{rect.x0, rect.y0, rect.x1, rect.y1});
-        window.PresentChanged(surface.Pixels(), surface.RowPitch(), width, height, changedHint_.data(),
+        window.PresentChanged(pixels.data, pixels.rowPitch, pixels.width, pixels.height, changedHint_.data(),
                               static_cast<uint32_t>(changedHint_.size()));
     } else {
-        window.Present(surface.Pixels(), surface.RowPitch(), width, height);
+        window.Present(pixels.data, pixels.rowPitch, pixels.width, pixels.height);
     }
-    presentedSurface_ = surface.Id();
-    presentedVersion_ = version;
+    presented_ = now;
 }
 
 HRESULT SwapChain::GetBuffer(UINT Buffer, REFIID riid, void** ppSurface) {
@@ -161,7 +156,7 @@ HRESULT SwapChain::GetBuffer(UINT Buffer, REFIID riid, void** ppSurface) {
         if (com::PlannedFailure("IDXGISwapChain::GetBuffer", hr)) return hr;
         // Only buffer 0 can be reached, as with the discard and flip models.
         if (Buffer != 0) return DXGI_ERROR_INVALID_CALL;
-        return backBuffer_->InternalQueryInterface(riid, ppSurface);
+        return d3d11::interop::QueryTexture(backBuffer_.Get(), riid, ppSurface);
     });
 }
 
@@ -190,7 +185,7 @@ HRESULT SwapChain::GetDesc1(DXGI_SWAP_CHAIN_DESC1* pDesc) {
 HRESULT SwapChain::ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI_FORMAT NewFormat,
                                  UINT SwapChainFlags) {
     return com::GuardHr([&]() -> HRESULT {
-        if (device_->IsRemoved()) return DXGI_ERROR_DEVICE_REMOVED;
+        if (device_->GetDeviceRemovedReason() != S_OK) return DXGI_ERROR_DEVICE_REMOVED;
         HRESULT hr = S_OK;
         if (com::PlannedFailure("IDXGISwapChain::ResizeBuffers", hr)) return hr;
         DXGI_SWAP_CHAIN_DESC1 resized = desc_;
@@ -198,11 +193,13 @@ HRESULT SwapChain::ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI
         if (NewFormat != DXGI_FORMAT_UNKNOWN) resized.Format = NewFormat;
         resized.Flags = SwapChainFlags;
         if (!ValidBufferCount(resized.SwapEffect, resized.BufferCount) || !IsSwapChainFormat(resized.Format)) {
+            TraceLine(TraceArea::Dxgi, "IDXGISwapChain::ResizeBuffers refused %u buffers of format %u",
+                      resized.BufferCount, static_cast<unsigned>(resized.Format));
             return DXGI_ERROR_INVALID_CALL;
         }
         // Views or references the application still holds on the back buffer
         // forbid the resize; bindings of the context alone do not.
-        if (backBuffer_->PublicReferenceCount() > 1) return DXGI_ERROR_INVALID_CALL;
+        if (d3d11::interop::ApplicationReferences(backBuffer_.Get()) > 1) return DXGI_ERROR_INVALID_CALL;
         if (Width == 0 || Height == 0) {
             uint32_t clientWidth = 0;
             uint32_t clientHeight = 0;
@@ -214,7 +211,7 @@ HRESULT SwapChain::ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI
         }
         resized.Width = Width;
         resized.Height = Height;
-        ComPtr<d3d11::Texture2D> buffer;
+        ComPtr<ID3D11Texture2D> buffer;
         if (FAILED(hr = MakeBackBuffer(resized, buffer))) return hr;
         backBuffer_ = std::move(buffer);
         desc_ = resized;

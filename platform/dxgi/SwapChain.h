@@ -9,8 +9,7 @@
 
 #include "Factory.h"
 #include "com/ComObject.h"
-#include "d3d11/Device.h"
-#include "d3d11/Texture2D.h"
+#include "d3d11/DxgiInterop.h"
 #include "host/Host.h"
 
 namespace platform::dxgi {
@@ -21,7 +20,7 @@ public:
     static HRESULT Validate(const DXGI_SWAP_CHAIN_DESC1& desc);
     // `desc` valid, with the size filled in; E_INVALIDARG when the device
     // cannot make such a back buffer.
-    static HRESULT Create(d3d11::Device& device, Microsoft::WRL::ComPtr<Factory> factory, HWND window,
+    static HRESULT Create(Microsoft::WRL::ComPtr<ID3D11Device> device, Microsoft::WRL::ComPtr<Factory> factory, HWND window,
                           const DXGI_SWAP_CHAIN_DESC1& desc, Microsoft::WRL::ComPtr<SwapChain>& swapChain);
 
     // IDXGIObject, IDXGIDeviceSubObject
@@ -36,22 +35,21 @@ public:
     HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_SWAP_CHAIN_DESC1* pDesc) override;
 
 private:
-    SwapChain(d3d11::Device& device, Microsoft::WRL::ComPtr<Factory> factory, HWND window,
+    SwapChain(Microsoft::WRL::ComPtr<ID3D11Device> device, Microsoft::WRL::ComPtr<Factory> factory, HWND window,
               const DXGI_SWAP_CHAIN_DESC1& desc);
 
-    HRESULT MakeBackBuffer(const DXGI_SWAP_CHAIN_DESC1& desc, Microsoft::WRL::ComPtr<d3d11::Texture2D>& buffer);
-    void PresentBackBuffer(IHostWindow& window, const d3d11::TextureSurface& surface);
+    HRESULT MakeBackBuffer(const DXGI_SWAP_CHAIN_DESC1& desc, Microsoft::WRL::ComPtr<ID3D11Texture2D>& buffer);
+    void PresentBackBuffer(IHostWindow& window, const d3d11::interop::TexturePixels& pixels);
 
     // Declared first so that it is released last.
-    const Microsoft::WRL::ComPtr<d3d11::Device> device_;
+    const Microsoft::WRL::ComPtr<ID3D11Device> device_;
     const Microsoft::WRL::ComPtr<Factory> factory_;
     const HWND window_;
     DXGI_SWAP_CHAIN_DESC1 desc_;
-    Microsoft::WRL::ComPtr<d3d11::Texture2D> backBuffer_;
+    Microsoft::WRL::ComPtr<ID3D11Texture2D> backBuffer_;
     std::vector<uint8_t> converted_;  // R8G8B8A8 back buffers, reordered for the host
-    // The back buffer handed to the window last and the version of its write log then.
-    uint64_t presentedSurface_ = 0;
-    uint64_t presentedVersion_ = 0;
+    // The back buffer handed to the window last and where its write log stood then.
+    d3d11::interop::WriteMark presented_;
     std::vector<raster::PixelRect> changedRects_;
     std::vector<RECT> changedHint_;
 };

@@ -31,7 +31,8 @@ IHost& CurrentHost();
 // Installs `host` for the whole process (tests install theirs before they start).
 void SetCurrentHost(std::shared_ptr<IHost> host);
 // Defined by the host-choice library (platform/hosts): the host that
-// `ChooseHost` picks for a program whose windows may live on any host.
+// `ChooseHost` picks for a program whose windows may live on any host; when
+// it has none, the process ends with the reason on standard error.
 std::shared_ptr<IHost> MakeDefaultHost();
 
 }  // namespace platform

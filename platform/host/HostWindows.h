@@ -17,6 +17,9 @@ public:
     virtual ~IHostWindowSink() = default;
     virtual void OnClientResized(uint32_t width, uint32_t height) = 0;
     virtual void OnCloseRequested() = 0;
+    // The native window is gone (another client destroyed it): its Win32
+    // window ends as DestroyWindow ends it.
+    virtual void OnDestroyed() = 0;
     // Visible: some part of the client area can be seen.
     virtual void OnVisibilityChanged(bool visible) = 0;
     // Any other input the toolkit saw (mouse, keys), as a Win32 message.

@@ -25,34 +25,45 @@ constexpr wchar_t kNoScreenCopyText[] =
     L"wlroots screen-copy protocol. Velmar Skyrift can mirror a wlroots compositor (such as sway, Hyprland, "
     L"river, labwc or Wayfire) or an X11 session.";
 
+constexpr const char* kSimulatedHint = "; SKYRIFT_HOST=sim runs the simulated desktop instead";
+
 struct HostOption {
     HostKind kind;
     const char* name;  // as $SKYRIFT_HOST spells it
-    std::shared_ptr<IHost> (*open)();
+    // Null when the host cannot run, with the reason in `problem`.
+    std::shared_ptr<IHost> (*open)(std::string& problem);
 };
 
 // A Wayland session whose compositor offers no screen copy is told so and the
 // program ends: XWayland's X root would show only the X clients, a wrong picture.
-std::shared_ptr<IHost> OpenWayland() {
+std::shared_ptr<IHost> OpenWayland(std::string& problem) {
 #if SKYRIFT_HAVE_WAYLAND
+    const char* named = std::getenv("WAYLAND_DISPLAY");
+    if (named == nullptr || *named == '\0') {
+        problem = "no Wayland display is named (WAYLAND_DISPLAY is not set)";
+        return nullptr;
+    }
     std::shared_ptr<wayland::WaylandHost> host = wayland::WaylandHost::Open();
+    if (!host) problem = "cannot connect to the Wayland display \"" + std::string(named) + "\"";
     if (!host || host->CanCapture()) return host;
     host->MessageBoxes().Show(kNoScreenCopyText, L"Velmar Skyrift", MB_OK | MB_ICONERROR);
     std::exit(0);
 #else
+    static_cast<void>(problem);  // not built: nothing to say
     return nullptr;
 #endif
 }
 
-std::shared_ptr<IHost> OpenX11() {
+std::shared_ptr<IHost> OpenX11(std::string& problem) {
 #if SKYRIFT_HAVE_X11
-    return x11::X11Host::Open();
+    return x11::X11Host::Open({}, &problem);
 #else
+    static_cast<void>(problem);
     return nullptr;
 #endif
 }
 
-std::shared_ptr<IHost> OpenSimulated() {
+std::shared_ptr<IHost> OpenSimulated(std::string&) {
     auto simulated = std::make_shared<sim::SimulatedHost>(sim::SimulatedClock::Mode::RealTime);
     // Something to show: a desktop whose content keeps moving.
     sim::InstallDemoDesktop(simulated);
@@ -91,22 +102,48 @@ std::optional<HostKind> AskedFor(std::span<const HostKind> usable) {
     return std::nullopt;
 }
 
-}  // namespace
-
-std::shared_ptr<IHost> ChooseHost(std::span<const HostKind> usable) {
-    const std::optional<HostKind> asked = AskedFor(usable);
-    if (asked) {
-        const HostOption& option = OptionOf(*asked);
-        if (std::shared_ptr<IHost> host = option.open()) return host;
-        Say(std::string(option.name) + " cannot be reached; choosing as without it");
-    }
-    for (const HostKind kind : usable) {
-        if (kind == asked) continue;  // tried above
-        if (std::shared_ptr<IHost> host = OptionOf(kind).open()) return host;
-    }
-    return OpenSimulated();
+HostChoice Open(const HostOption& option) {
+    HostChoice choice;
+    choice.kind = option.kind;
+    choice.host = option.open(choice.problem);
+    if (choice.host) choice.problem.clear();
+    return choice;
 }
 
-std::shared_ptr<IHost> MakeDefaultHost() { return ChooseHost(kAnyHostKind); }
+}  // namespace
+
+HostChoice ChooseHost(std::span<const HostKind> usable) {
+    const std::optional<HostKind> asked = AskedFor(usable);
+    std::string problems;
+    if (asked) {
+        const HostOption& option = OptionOf(*asked);
+        HostChoice choice = Open(option);
+        if (choice.host) return choice;
+        Say(std::string(option.name) + " cannot be reached; choosing as without it");
+        problems = choice.problem;
+    }
+    for (const HostKind kind : usable) {
+        // The simulated desktop only when asked for; the asked one was tried.
+        if (kind == HostKind::Simulated || kind == asked) continue;
+        HostChoice choice = Open(OptionOf(kind));
+        if (choice.host) return choice;
+        if (!choice.problem.empty()) problems += (problems.empty() ? "" : "; ") + choice.problem;
+    }
+    HostChoice none;
+    none.problem = problems.empty() ? "no live desktop can show this program's windows" : problems;
+    none.problem += kSimulatedHint;
+    return none;
+}
+
+std::shared_ptr<IHost> MakeDefaultHost() {
+    HostChoice choice = ChooseHost(kAnyHostKind);
+    if (!choice.host) {
+        // Nothing runs without a host. The programs choose first and say so
+        // themselves; this is the last word for any other caller.
+        std::fprintf(stderr, "%s\n", choice.problem.c_str());
+        std::exit(EXIT_FAILURE);
+    }
+    return choice.host;
+}
 
 }  // namespace platform

@@ -3,7 +3,7 @@
 
 #include <memory>
 #include <span>
-#include <string_view>
+#include <string>
 
 #include "host/Host.h"
 
@@ -15,15 +15,23 @@ enum class HostKind { Wayland, X11, Simulated };
 // can live on any host.
 inline constexpr HostKind kAnyHostKind[] = {HostKind::Wayland, HostKind::X11, HostKind::Simulated};
 
+struct HostChoice {
+    std::shared_ptr<IHost> host;  // none when no host to use can run
+    HostKind kind = HostKind::Simulated;
+    std::string problem;  // then why, as a sentence for the user
+};
+
 // The host for a program that can use the kinds in `usable` (best first; a
 // program that wraps a toolkit's windows can use only the toolkit's window
-// system and the simulated host). $SKYRIFT_HOST ("wayland", "x11", "sim") names the one
-// to use; without it, or when the named one is not usable or cannot be
-// reached (said on standard error), the first usable one that can be
-// reached. The Wayland host is reached through $WAYLAND_DISPLAY; a compositor
-// there without screen copy gets a message box and the program ends. The
-// simulated host, streaming a moving demo desktop, can always be reached and
-// is the last resort.
-std::shared_ptr<IHost> ChooseHost(std::span<const HostKind> usable);
+// system and the simulated host). $SKYRIFT_HOST ("wayland", "x11", "sim")
+// names the one to use (a name that is unknown, not usable or cannot be
+// reached is said on standard error and left aside); without it, the first
+// live desktop in `usable` that can be reached. The Wayland host is reached through
+// $WAYLAND_DISPLAY; a compositor there without screen copy gets a message
+// box and the program ends. The simulated host, streaming a moving demo
+// desktop, runs only when named: a live desktop that cannot be reached is no
+// reason to show a made-up one, so the choice then has no host, and its
+// problem says which displays were tried and why they failed.
+HostChoice ChooseHost(std::span<const HostKind> usable);
 
 }  // namespace platform

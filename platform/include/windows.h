@@ -250,6 +250,9 @@ typedef struct _OSVERSIONINFOEXW {
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
 
+// Every kind of queue input (Windows 8 and later, with touch and pointer input).
+#define QS_ALLINPUT 0x1CFF
+
 #define MB_OK 0x00000000L
 #define MB_ICONERROR 0x00000010L
 #define MB_SYSTEMMODAL 0x00001000L
@@ -322,6 +325,8 @@ BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
 BOOL WINAPI TranslateMessage(const MSG* lpMsg);
 LRESULT WINAPI DispatchMessageW(const MSG* lpMsg);
 VOID WINAPI PostQuitMessage(int nExitCode);
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds,
+                                       DWORD dwWakeMask);
 
 HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
 int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);

@@ -1,11 +1,23 @@
 #include "raster/Rasterizer.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
 #include "raster/QuadAnalysis.h"
 #include "raster/QuadRedraw.h"
 #include "raster/ReferenceRasterizer.h"
 
 namespace platform::raster {
 namespace {
+
+PathChoice PathChoiceFromEnvironment() {
+    const char* value = std::getenv("SKYRIFT_RASTER");
+    if (value == nullptr || *value == '\0') return PathChoice::Automatic;
+    if (std::string_view(value) == "reference") return PathChoice::GeneralOnly;
+    std::fprintf(stderr, "SKYRIFT_RASTER: \"%s\" is not a choice (\"reference\" is); drawing as without it\n", value);
+    return PathChoice::Automatic;
+}
 
 bool ValidTexture(const TextureView& t) {
     return t.Empty() || t.rowPitch >= static_cast<uint64_t>(t.width) * 4;
@@ -91,6 +103,11 @@ void Rasterizer::DrawQuadWithin(const DrawCall& call, const QuadPlan& plan, cons
     const QuadPlan part = ClipPlan(plan, within);
     if (part.dest.Empty()) return;
     if (const FastPathEntry* entry = FindFastPath(part.kind)) entry->draw(call, part, scratch_);
+}
+
+PathChoice DefaultPathChoice() {
+    static const PathChoice choice = PathChoiceFromEnvironment();
+    return choice;
 }
 
 }  // namespace platform::raster

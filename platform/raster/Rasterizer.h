@@ -29,6 +29,10 @@ enum class PathChoice {
     GeneralOnly,  // always the reference path (to compare the two)
 };
 
+// What a new rasterizer starts with: GeneralOnly when $SKYRIFT_RASTER is
+// "reference" (read once), else Automatic.
+PathChoice DefaultPathChoice();
+
 class Rasterizer {
 public:
     DrawReport Draw(const DrawCall& call);
@@ -53,7 +57,7 @@ public:
     void SetConcurrency(uint32_t threads) { scratch_.workers.SetConcurrency(threads); }
 
 private:
-    PathChoice choice_ = PathChoice::Automatic;
+    PathChoice choice_ = DefaultPathChoice();
     FastPathScratch scratch_;
     std::vector<PixelRect> written_;
 };

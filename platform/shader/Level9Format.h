@@ -103,8 +103,6 @@ constexpr uint32_t kRastOutPosition = 0;
 constexpr uint32_t MakeRegister(RegisterType type, uint32_t index) {
     return kParameterBit | (index & 0x7FF) | (uint32_t(type) & 7) << 28 | (uint32_t(type) & 0x18) << 8;
 }
-constexpr uint32_t RegisterTypeOf(uint32_t token) { return (token >> 28 & 7) | (token >> 8 & 0x18); }
-constexpr uint32_t RegisterNumber(uint32_t token) { return token & 0x7FF; }
 
 // Destination: write mask in bits 16-19, result modifiers in 20-23.
 constexpr uint32_t kSaturate = 1u << 20;

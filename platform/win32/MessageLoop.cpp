@@ -1,7 +1,9 @@
-// Posting and retrieving messages: PostMessageW, PostThreadMessageW,
-// PostQuitMessage, PeekMessageW, GetMessageW, TranslateMessage and
-// DispatchMessageW. Looking at the queue first handles what other threads
-// sent and pumps the thread's native windows.
+// Posting, retrieving and waiting for messages: PostMessageW,
+// PostThreadMessageW, PostQuitMessage, PeekMessageW, GetMessageW,
+// MsgWaitForMultipleObjects, TranslateMessage and DispatchMessageW. Looking
+// at the queue first handles what other threads sent and pumps the thread's
+// native windows.
+#include <algorithm>
 #include <chrono>
 
 #include "ApiGuard.h"
@@ -17,6 +19,9 @@ namespace {
 // Native windows cannot wake a blocked GetMessageW, so a thread that owns
 // some looks at them this often while it waits.
 constexpr std::chrono::milliseconds kNativePollInterval{5};
+// MsgWaitForMultipleObjects serves loops with nothing to do (a hidden
+// window's): native windows are looked at less often there.
+constexpr std::chrono::milliseconds kNativeWaitSlice{20};
 
 BOOL Post(MessageQueue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD endedError) {
     switch (queue.Post(hwnd, message, wParam, lParam)) {
@@ -45,10 +50,57 @@ bool LookAtQueue(MessageQueue& queue, MSG& msg, HWND filter, UINT filterMin, UIN
     return queue.TakePosted(msg, filter, filterMin, filterMax, remove);
 }
 
+// Waits in slices: kernel objects and the queue have separate wake-ups, and
+// native windows must be pumped to turn their events into messages. As on
+// the real system, signalled objects are reported before waiting input.
+DWORD WaitForObjectsOrMessage(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds, DWORD wakeMask) {
+    if (count > MAXIMUM_WAIT_OBJECTS - 1 || (count > 0 && handles == nullptr)) {
+        return Fail(ERROR_INVALID_PARAMETER, WAIT_FAILED);
+    }
+    const std::shared_ptr<MessageQueue> queue = CurrentQueue();
+    const bool forever = milliseconds == INFINITE;
+    const auto deadline = forever ? std::chrono::steady_clock::time_point::max()
+                                  : std::chrono::steady_clock::now() + CurrentHost().Clock().WaitDuration(milliseconds);
+    const BOOL all = waitAll ? TRUE : FALSE;
+    // Wait-all with input wants every object and a message at the same time.
+    const bool objectsAlone = count > 0 && !(waitAll && wakeMask != 0);
+    for (;;) {
+        if (objectsAlone) {
+            const DWORD objects = WaitForMultipleObjectsEx(count, handles, all, 0, FALSE);
+            if (objects != WAIT_TIMEOUT) return objects;
+        }
+        if (wakeMask != 0) {
+            PumpHostWindows(*queue);
+            if (queue->HasWaiting()) {
+                if (count == 0 || !waitAll) return WAIT_OBJECT_0 + count;
+                const DWORD objects = WaitForMultipleObjectsEx(count, handles, TRUE, 0, FALSE);
+                if (objects != WAIT_TIMEOUT) return objects;
+            }
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (!forever && now >= deadline) return WAIT_TIMEOUT;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        const auto slice = forever ? kNativeWaitSlice : std::min(left, kNativeWaitSlice);
+        if (objectsAlone) {
+            const DWORD objects = WaitForMultipleObjectsEx(count, handles, all, DWORD(slice.count()), FALSE);
+            if (objects != WAIT_TIMEOUT) return objects;
+        } else {
+            queue->WaitForChange(queue->Changes(), slice);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace platform::win32
 
 using namespace platform::win32;
+
+extern "C" DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll,
+                                                  DWORD dwMilliseconds, DWORD dwWakeMask) {
+    return Guarded<DWORD>(WAIT_FAILED, [&] {
+        return WaitForObjectsOrMessage(nCount, pHandles, fWaitAll != FALSE, dwMilliseconds, dwWakeMask);
+    });
+}
 
 extern "C" BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     return Guarded<BOOL>(FALSE, [&]() -> BOOL {

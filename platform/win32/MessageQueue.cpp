@@ -97,6 +97,11 @@ bool MessageQueue::WaitForReplyOrSent(const SentMessage& message) {
     return message.done;
 }
 
+bool MessageQueue::HasWaiting() const {
+    std::lock_guard lock(mutex_);
+    return posted_.Size() > 0 || quitPending_ || !sent_.empty();
+}
+
 uint64_t MessageQueue::Changes() const {
     std::lock_guard lock(mutex_);
     return changes_;

@@ -58,6 +58,8 @@ public:
     // sends it something to handle meanwhile (false).
     bool WaitForReplyOrSent(const SentMessage& message);
 
+    // A posted or sent message, or the quit request, waits to be taken.
+    bool HasWaiting() const;
     // Counts posts and sends, so a waiting thread knows something arrived.
     uint64_t Changes() const;
     // Blocks until Changes() differs from `seen`, or for at most `limit`.

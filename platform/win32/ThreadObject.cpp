@@ -6,6 +6,7 @@
 #include "HandleTable.h"
 #include "ThreadIdentity.h"
 #include "ThreadMessaging.h"
+#include "host/FreedMemory.h"
 
 namespace platform::win32 {
 
@@ -19,6 +20,8 @@ void ThreadObject::Run() {
     // As on the real platform, a thread's windows are gone before anyone
     // waiting for the thread wakes up.
     EndThreadMessaging();
+    // A capture thread's end is the end of its generation's duplication.
+    ReturnFreedMemory();
     {
         std::lock_guard lock(DispatcherMutex());
         exitCode_ = exitCode;

@@ -11,6 +11,10 @@ void WindowSink::OnClientResized(uint32_t width, uint32_t height) {
 
 void WindowSink::OnCloseRequested() { SendMessageW(window_.Handle(), WM_CLOSE, 0, 0); }
 
+void WindowSink::OnDestroyed() {
+    if (!window_.IsDestroyed()) DestroyWindow(window_.Handle());
+}
+
 void WindowSink::OnVisibilityChanged(bool visible) {
     if (!window_.IsDestroyed()) window_.NotifyVisibility(visible);
 }

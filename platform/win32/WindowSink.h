@@ -15,6 +15,7 @@ public:
 
     void OnClientResized(uint32_t width, uint32_t height) override;
     void OnCloseRequested() override;
+    void OnDestroyed() override;
     void OnVisibilityChanged(bool visible) override;
     void OnInput(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 

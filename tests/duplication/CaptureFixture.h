@@ -14,15 +14,16 @@
 #include "CommonUnit.h"
 #include "DesktopFixture.h"
 #include "ShaderPrograms.h"
+#include "TextureDescription.h"
 #include "commonTypes.h"
-#include "d3d11/TextureStorage.h"
+#include "d3d11/DxgiInterop.h"
 
 namespace duplication_tests {
 
 // A texture's pixels as 0xAARRGGBB values, rows without gaps.
 inline std::vector<uint32_t> ReadTexture(ID3D11Texture2D* texture, uint32_t& width, uint32_t& height) {
-    platform::d3d11::TextureStorageView view;
-    if (!platform::d3d11::GetTextureStorage(texture, view)) return {};
+    platform::d3d11::interop::TexturePixels view;
+    if (!platform::d3d11::interop::ReadPixels(texture, view)) return {};
     width = view.width;
     height = view.height;
     std::vector<uint32_t> pixels(size_t(width) * height);
@@ -31,11 +32,13 @@ inline std::vector<uint32_t> ReadTexture(ID3D11Texture2D* texture, uint32_t& wid
 }
 
 inline void WriteTexture(ID3D11Texture2D* texture, const std::vector<uint32_t>& pixels) {
-    platform::d3d11::TextureStorageView view;
-    ASSERT_TRUE(platform::d3d11::GetTextureStorage(texture, view));
+    platform::d3d11::interop::TextureWrite write(texture);
+    ASSERT_TRUE(write.IsOpen());
+    const platform::d3d11::interop::TexturePixels& view = write.Pixels();
     for (uint32_t y = 0; y < view.height; ++y) {
         std::memcpy(view.data + size_t(y) * view.rowPitch, &pixels[size_t(y) * view.width], view.width * 4);
     }
+    write.WrittenWhole();
 }
 
 // A device with what a capture thread's set-up gives it: the quad shaders,
@@ -86,16 +89,8 @@ public:
     // A surface as the output set-up makes it, on the capture device; the
     // output set-up's own adds D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX.
     ComPtr<ID3D11Texture2D> MakeSharedSurface(UINT width, UINT height, UINT miscFlags = 0) {
-        D3D11_TEXTURE2D_DESC desc{};
-        desc.Width = width;
-        desc.Height = height;
-        desc.MipLevels = 1;
-        desc.ArraySize = 1;
-        desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-        desc.SampleDesc.Count = 1;
-        desc.Usage = D3D11_USAGE_DEFAULT;
-        desc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
-        desc.MiscFlags = miscFlags;
+        const D3D11_TEXTURE2D_DESC desc = test_support::TextureDesc(
+            width, height, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, D3D11_USAGE_DEFAULT, 0, miscFlags);
         ComPtr<ID3D11Texture2D> texture;
         EXPECT_EQ(Resources.Device->CreateTexture2D(&desc, nullptr, &texture), S_OK);
         return texture;

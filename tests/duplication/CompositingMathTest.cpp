@@ -108,6 +108,34 @@ TEST(BuildDirtyVertices, OddSharedWidthDropsTheHalfPixel) {
     EXPECT_EQ(v[1].Pos.X, float(1880.0 / 1920.0));
 }
 
+// Such a surface has no integer half: the quad still covers its one pixel.
+TEST(BuildDirtyVertices, OnePixelWideOrHighSurfacesAreCoveredExactly) {
+    struct Case {
+        UINT width, height;
+        RECT dirty;
+        float left, top, right, bottom;  // clip space
+    };
+    const Case cases[] = {
+        {1, 1, {0, 0, 1, 1}, -1, 1, 1, -1},
+        {1, 1080, {0, 540, 1, 1080}, -1, 0, 1, -1},
+        {1920, 1, {960, 0, 1920, 1}, 0, 1, 1, -1},
+    };
+    for (const Case& c : cases) {
+        D3D11_TEXTURE2D_DESC shared{};
+        shared.Width = c.width;
+        shared.Height = c.height;
+        TQUAD_VERTEX v[6];
+        TDisplayManager::BuildDirtyVertices(
+            v, c.dirty, 0, 0, OutputWith(RECT{0, 0, LONG(c.width), LONG(c.height)}, DXGI_MODE_ROTATION_IDENTITY),
+            shared, shared);
+        const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height);
+        EXPECT_EQ(v[1].Pos.X, c.left) << what;
+        EXPECT_EQ(v[1].Pos.Y, c.top) << what;
+        EXPECT_EQ(v[2].Pos.X, c.right) << what;
+        EXPECT_EQ(v[2].Pos.Y, c.bottom) << what;
+    }
+}
+
 TEST(BuildDirtyVertices, UnknownRotationIsAnAssertionFailure) {
     D3D11_TEXTURE2D_DESC desc{};
     desc.Width = 64;

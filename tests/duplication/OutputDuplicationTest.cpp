@@ -111,6 +111,58 @@ TEST(OutputDuplication, FrameDataNeedsAHeldFrameAndLargeEnoughBuffers) {
     EXPECT_EQ(duplication->ReleaseFrame(), S_OK);
 }
 
+// The frame texture's write log (what the device's incremental redraw reads)
+// holds exactly what each frame reports as changed, and a time-out adds nothing.
+TEST(OutputDuplication, TheFrameTextureLogsExactlyTheFramesRectangles) {
+    namespace interop = platform::d3d11::interop;
+    DuplicationApi fixture;
+    ComPtr<IDXGIOutputDuplication> duplication = fixture.Duplicate();
+    DXGI_OUTDUPL_FRAME_INFO info{};
+    ComPtr<IDXGIResource> resource;
+    ASSERT_EQ(duplication->AcquireNextFrame(0, &info, &resource), S_OK);
+    ComPtr<ID3D11Texture2D> frame;
+    ASSERT_EQ(resource.As(&frame), S_OK);
+    ASSERT_EQ(duplication->ReleaseFrame(), S_OK);
+
+    const auto writtenSince = [&](const interop::WriteMark& mark) {
+        std::vector<platform::raster::PixelRect> rects;
+        interop::WriteMark now;
+        EXPECT_TRUE(interop::WrittenSince(frame.Get(), mark, rects, now));
+        return rects;
+    };
+    const interop::WriteMark beforeTimeOut = interop::MarkNow(frame.Get());
+    EXPECT_EQ(duplication->AcquireNextFrame(0, &info, &resource), DXGI_ERROR_WAIT_TIMEOUT);
+    EXPECT_TRUE(writtenSince(beforeTimeOut).empty());
+
+    const interop::WriteMark beforeFrame = interop::MarkNow(frame.Get());
+    fixture.desktop->Paint(0, RECT{0, 0, 4, 4}, 1);
+    fixture.desktop->Move(0, RECT{20, 0, 30, 8}, POINT{22, 0}, 3);
+    ASSERT_EQ(duplication->AcquireNextFrame(0, &info, &resource), S_OK);
+    DXGI_OUTDUPL_MOVE_RECT moves[4];
+    RECT dirty[4];
+    UINT required = 0;
+    ASSERT_EQ(duplication->GetFrameMoveRects(sizeof moves, moves, &required), S_OK);
+    std::vector<platform::raster::PixelRect> reported;
+    for (UINT i = 0; i < required / sizeof(DXGI_OUTDUPL_MOVE_RECT); ++i) {
+        const RECT& r = moves[i].DestinationRect;
+        reported.push_back(platform::raster::PixelRect{r.left, r.top, r.right, r.bottom});
+    }
+    ASSERT_EQ(duplication->GetFrameDirtyRects(sizeof dirty, dirty, &required), S_OK);
+    for (UINT i = 0; i < required / sizeof(RECT); ++i) {
+        reported.push_back(platform::raster::PixelRect{dirty[i].left, dirty[i].top, dirty[i].right, dirty[i].bottom});
+    }
+    ASSERT_FALSE(reported.empty());
+    const std::vector<platform::raster::PixelRect> logged = writtenSince(beforeFrame);
+    ASSERT_EQ(logged.size(), reported.size());
+    for (size_t i = 0; i < logged.size(); ++i) {
+        EXPECT_EQ(logged[i].x0, reported[i].x0);
+        EXPECT_EQ(logged[i].y0, reported[i].y0);
+        EXPECT_EQ(logged[i].x1, reported[i].x1);
+        EXPECT_EQ(logged[i].y1, reported[i].y1);
+    }
+    EXPECT_EQ(duplication->ReleaseFrame(), S_OK);
+}
+
 TEST(OutputDuplication, PointerShapesFollowTheSizeRules) {
     DuplicationApi fixture;
     ComPtr<IDXGIOutputDuplication> duplication = fixture.Duplicate();

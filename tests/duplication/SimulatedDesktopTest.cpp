@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -375,20 +376,28 @@ TEST(SimulatedDesktop, StreamingAlwaysHasAFreshFrame) {
 
 namespace {
 
-TEST(SimulatedDesktop, TheDemoDesktopStreamsOnEveryOutput) {
+TEST(SimulatedDesktop, TheDemoDesktopStreamsOnEveryOutputAtADisplaysRate) {
     auto host = platform::sim::SimulatedHost::InstallForTest();
     platform::sim::InstallDemoDesktop(host);
     const auto outputs = host->Outputs().Enumerate();
     ASSERT_EQ(outputs.size(), 2u);
     EXPECT_EQ(outputs[1].rotation, DXGI_MODE_ROTATION_ROTATE90);
+    const auto frameTime = std::chrono::microseconds(1'000'000 / 60 + 1);
     for (uint32_t i = 0; i < outputs.size(); ++i) {
         std::unique_ptr<IHostDuplication> duplication;
         ASSERT_EQ(host->Outputs().OpenDuplication(i, host->Outputs().LayoutGeneration(), duplication), S_OK);
         FrameMemory memory(*duplication);
         HostFrame frame;
+        // The first frame is the whole output.
+        ASSERT_EQ(duplication->AcquireNextFrame(0, memory.Target(), frame), S_OK) << "output " << i;
+        duplication->ReleaseFrame();
         for (int f = 0; f < 3; ++f) {
             ASSERT_EQ(duplication->AcquireNextFrame(0, memory.Target(), frame), S_OK) << "output " << i;
             duplication->ReleaseFrame();
+            // Nothing moves again before the next refresh.
+            EXPECT_EQ(duplication->AcquireNextFrame(0, memory.Target(), frame), DXGI_ERROR_WAIT_TIMEOUT)
+                << "output " << i;
+            host->Clock().Advance(frameTime);
         }
         EXPECT_FALSE(frame.moves.empty()) << "the window moves on output " << i;
     }

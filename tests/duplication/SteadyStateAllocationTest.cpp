@@ -6,41 +6,12 @@
 // can make the non-throwing ones fail.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
+#include "AllocationCounter.h"
 #include "CaptureFixture.h"
 #include "Displaymanager.h"
 #include "DuplicationManager.h"
 #include "hosts/sim/SimulatedDesktopShapes.h"
-
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-std::atomic<bool> gFailNothrow{false};
-}  // namespace
-
-void* operator new(size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (gFailNothrow.load()) return nullptr;
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-// GCC's mismatched-new-delete check misfires on replacement operators that
-// are themselves built on malloc and free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 using namespace duplication_tests;
 
@@ -63,18 +34,12 @@ TEST(SteadyStateAllocation, AcquiringStreamedFramesAllocatesNothing) {
         }
     };
     run(60);
-    const uint64_t before = gAllocations.load();
+    const uint64_t before = test_support::Allocations();
     run(300);
-    EXPECT_EQ(gAllocations.load() - before, 0u);
+    EXPECT_EQ(test_support::Allocations() - before, 0u);
     EXPECT_GT(frame.MoveCount + frame.DirtyCount, 0u) << "the frames carried changes";
     delete[] pointer.ShapeBuffer;
 }
-
-// Non-throwing allocations fail while one of these lives.
-struct FailingAllocations {
-    FailingAllocations() { gFailNothrow = true; }
-    ~FailingAllocations() { gFailNothrow = false; }
-};
 
 class AllocationFailure : public ::testing::Test {
 protected:
@@ -95,7 +60,7 @@ protected:
 TEST_F(AllocationFailure, MetadataBuffer) {
     TOUTCOME outcome;
     {
-        FailingAllocations failing;
+        test_support::FailingNothrowAllocations failing;
         bool timedOut = true;
         outcome = manager.AcquireFrame(frame, timedOut);
     }
@@ -114,7 +79,7 @@ TEST_F(AllocationFailure, PointerShapeBuffer) {
     TPOINTER_INFO pointer{};
     TOUTCOME outcome;
     {
-        FailingAllocations failing;
+        test_support::FailingNothrowAllocations failing;
         outcome = manager.UpdatePointer(pointer, frame.FrameInfo, 0, 0);
     }
     EXPECT_EQ(outcome, OUTCOME_UNEXPECTED_ERROR);
@@ -134,7 +99,7 @@ TEST_F(AllocationFailure, DirtyVertexMemory) {
     manager.GetOutputDescription(output);
     TOUTCOME outcome;
     {
-        FailingAllocations failing;
+        test_support::FailingNothrowAllocations failing;
         outcome = display.ProcessFrame(frame, shared.Get(), 0, 0, output);
     }
     EXPECT_EQ(outcome, OUTCOME_UNEXPECTED_ERROR);

@@ -8,6 +8,8 @@ std::atomic<FormScript*> Current{nullptr};
 
 bool IsClear(HANDLE Event) { return WaitForSingleObjectEx(Event, 0, FALSE) == WAIT_TIMEOUT; }
 
+std::string StateOf(const char* Name, HANDLE Event) { return std::string(Name) + (IsClear(Event) ? " clear" : " set"); }
+
 }  // namespace
 
 FormScript& Script() { return *Current.load(); }
@@ -82,13 +84,22 @@ TOUTCOME FakeThreadManager::StartThreads(INT, INT OutputCount, HANDLE Unexpected
 }
 
 void FakeThreadManager::WaitForThreadTermination() {
+    FormScript& S = Script();
+    if (S.JournalTeardown) S.Log("WaitForThreadTermination, " + StateOf("terminate", S.TerminateThreadsEvent));
     // As the real one: nothing to wait for, nothing reported.
     if (Running == 0) return;
     if (OnReport) OnReport(this, L"WaitForThreadTermination-Start");
     if (OnReport) OnReport(this, L"WaitForThreadTermination-End");
 }
 
-void FakeThreadManager::ReleaseThreads() { Running = 0; }
+void FakeThreadManager::ReleaseThreads() {
+    FormScript& S = Script();
+    if (S.JournalTeardown) {
+        S.Log("ReleaseThreads, " + StateOf("terminate", S.TerminateThreadsEvent) + ", " +
+              StateOf("expected error", S.ExpectedErrorEvent));
+    }
+    Running = 0;
+}
 
 void FakeDynamicWait::Wait() {
     FormScript& S = Script();

@@ -23,6 +23,11 @@ struct FormScript {
     std::function<TOUTCOME(int Call, bool& Occluded)> RenderToWindow = [](int, bool&) { return OUTCOME_SUCCESS; };
     std::function<void(int Call)> DynamicWait = [](int) {};
 
+    // Also journal the teardown steps (waiting for and releasing the capture
+    // threads) with the events' states; off, the journal stays as terse as
+    // the other tests expect.
+    bool JournalTeardown = false;
+
     void Log(std::string Entry);
     std::vector<std::string> Journal() const;
 

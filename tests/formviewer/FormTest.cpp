@@ -10,7 +10,9 @@
 
 #include "FakeEngine.h"
 #include "FormFixture.h"
+#include "hosts/sim/SimulatedWindow.h"
 #include "win32/ReportedVersion.h"
+#include "win32/WindowAccess.h"
 
 namespace {
 
@@ -206,6 +208,16 @@ TEST_F(FormTest, ThePanelProcedureMarksMessagesAndNoticesAndIsUndoneOnClose) {
     EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(Panel, GWLP_WNDPROC)), &DefWindowProcW);
     EXPECT_EQ(Form.OldViewerWndProc, nullptr);
     EXPECT_EQ(Form.ViewerWndProcInstance, nullptr);
+}
+
+TEST_F(FormTest, APanelDestroyedFromOutsideClosesTheForm) {
+    auto& Form = MakeForm();
+    const HWND Panel = Form.pnViewer->Handle();
+    const auto Native = platform::sim::SimulatedWindow::Behind(platform::win32::HostWindowOf(Panel).get());
+    ASSERT_NE(Native, nullptr);
+    Native->DestroyFromOutside();
+    ProcessEventsUntil([&] { return !Form.isVisible(); }, "the form to close");
+    EXPECT_FALSE(IsWindow(Panel));
 }
 
 }  // namespace

@@ -235,6 +235,52 @@ TEST_F(RunTest, ClosingTheFormDuringARunEndsTheRunFirst) {
     EXPECT_EQ(Entries.back(), "OutputManager freed");
 }
 
+// A pass that finds a flag set spends itself clearing it (the occlusion
+// first, then the panel's message) and drawing goes on in the pass after.
+// (The panel itself may mark messages at any time, so only the occlusion,
+// which nothing else reports here, is looked at directly.)
+TEST_F(RunTest, EachNoticeCostsOnePassAndDrawingGoesOn) {
+    std::atomic<bool> OccludedAtSecond{true};
+    Scripted.RenderToWindow = [&](int Call, bool& PassOccluded) {
+        if (Call == 1) {
+            PassOccluded = true;  // the swap chain says the panel cannot be seen
+            PanelMessageArrived = true;
+        } else if (Call == 2) {
+            OccludedAtSecond = Occluded.load();
+        }
+        return OUTCOME_SUCCESS;
+    };
+    MakeForm();
+    Form->btStartClick();
+    ProcessEventsUntil([&] { return Scripted.RenderCalls >= 3; }, "drawing after the notices");
+    EXPECT_FALSE(OccludedAtSecond.load()) << "the occlusion was cleared before drawing again";
+    EndRun();
+}
+
+// The rebuild after an expected error, and the end of the run, in order.
+TEST_F(RunTest, TheRebuildAndTheEndTearDownInOrder) {
+    Scripted.JournalTeardown = true;
+    Scripted.RenderToWindow = [](int Call, bool&) { return Call == 1 ? OUTCOME_EXPECTED_ERROR : OUTCOME_SUCCESS; };
+    MakeForm();
+    Form->btStartClick();
+    ProcessEventsUntil([&] { return Scripted.RenderCalls >= 2; }, "drawing after the rebuild");
+    EndRun();
+    const Journal Expected{"OutputManager made",
+                           "InitializeOutput",
+                           "StartThreads",
+                           "RenderToWindow",
+                           "WaitForThreadTermination, terminate set",
+                           "ReleaseThreads, terminate clear, expected error clear",
+                           "ReleaseResources",
+                           "Wait",
+                           "InitializeOutput",
+                           "StartThreads",
+                           "WaitForThreadTermination, terminate set",
+                           "ThreadManager freed",
+                           "OutputManager freed"};
+    EXPECT_EQ(Scripted.Journal(), Expected);
+}
+
 TEST_F(RunTest, StartAfterARunEndedOnAnErrorRunsNormally) {
     Scripted.RenderToWindow = [this](int Call, bool&) {
         // The first run: a capture thread's unexpected error, and an expected

@@ -4,7 +4,7 @@
 
 #include "GraphicsFixture.h"
 #include "d3d11/DeviceControl.h"
-#include "d3d11/TextureStorage.h"
+#include "d3d11/DxgiInterop.h"
 
 namespace graphics_test {
 namespace {
@@ -15,8 +15,8 @@ using platform::d3d11::RemoveDevice;
 class DeviceRemovalTest : public GraphicsTest {
 protected:
     static uint32_t FirstPixel(ID3D11Texture2D* texture) {
-        platform::d3d11::TextureStorageView storage;
-        EXPECT_TRUE(platform::d3d11::GetTextureStorage(texture, storage));
+        platform::d3d11::interop::TexturePixels storage;
+        EXPECT_TRUE(platform::d3d11::interop::ReadPixels(texture, storage));
         uint32_t pixel = 0;
         std::memcpy(&pixel, storage.data, sizeof(pixel));
         return pixel;

@@ -67,22 +67,6 @@ void GraphicsTest::TearDown() {
     PumpMessages();
 }
 
-D3D11_TEXTURE2D_DESC GraphicsTest::TextureDesc(UINT width, UINT height, UINT bind, D3D11_USAGE usage, UINT cpu,
-                                               UINT misc) const {
-    D3D11_TEXTURE2D_DESC desc{};
-    desc.Width = width;
-    desc.Height = height;
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-    desc.SampleDesc.Count = 1;
-    desc.Usage = usage;
-    desc.BindFlags = bind;
-    desc.CPUAccessFlags = cpu;
-    desc.MiscFlags = misc;
-    return desc;
-}
-
 ComPtr<ID3D11Texture2D> GraphicsTest::MakeTexture(const Pixels& pixels, UINT bind, UINT misc) {
     const D3D11_TEXTURE2D_DESC desc = TextureDesc(pixels.width, pixels.height, bind, D3D11_USAGE_DEFAULT, 0, misc);
     const D3D11_SUBRESOURCE_DATA data{pixels.values.data(), pixels.width * 4, 0};

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <wrl/client.h>
 
+#include "TextureDescription.h"
 #include "hosts/sim/SimulatedHost.h"
 #include "hosts/sim/SimulatedWindow.h"
 
@@ -40,13 +41,13 @@ std::vector<QuadVertex> Quad(float left, float top, float right, float bottom, f
 
 ComPtr<ID3D11Device> CreateDevice(ComPtr<ID3D11DeviceContext>* context = nullptr);
 
+using test_support::TextureDesc;
+
 class GraphicsTest : public testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    D3D11_TEXTURE2D_DESC TextureDesc(UINT width, UINT height, UINT bind = D3D11_BIND_SHADER_RESOURCE,
-                                     D3D11_USAGE usage = D3D11_USAGE_DEFAULT, UINT cpu = 0, UINT misc = 0) const;
     ComPtr<ID3D11Texture2D> MakeTexture(const Pixels& pixels, UINT bind = D3D11_BIND_SHADER_RESOURCE,
                                         UINT misc = 0);
     ComPtr<ID3D11Texture2D> MakeTexture(const D3D11_TEXTURE2D_DESC& desc);

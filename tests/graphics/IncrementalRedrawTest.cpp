@@ -6,7 +6,7 @@
 
 #include "GraphicsFixture.h"
 #include "d3d11/ImmediateContext.h"
-#include "d3d11/TextureStorage.h"
+#include "d3d11/DxgiInterop.h"
 
 namespace graphics_test {
 namespace {
@@ -202,16 +202,19 @@ TEST_F(IncrementalRedrawTest, WritesThroughMapsAndRawStorageAreRedrawn) {
     draw();
     expectFullDrawsPixels();
 
-    platform::d3d11::TextureStorageView storage;
-    ASSERT_TRUE(platform::d3d11::GetTextureStorage(source.Get(), storage));
-    reinterpret_cast<uint32_t*>(storage.data + 20 * storage.rowPitch)[30] = static_cast<uint32_t>(random());
+    platform::d3d11::interop::TextureWrite write(source.Get());
+    ASSERT_TRUE(write.IsOpen());
+    reinterpret_cast<uint32_t*>(write.Pixels().data + 20 * write.Pixels().rowPitch)[30] =
+        static_cast<uint32_t>(random());
+    write.Written(RECT{30, 20, 31, 21});
     draw();
     expectFullDrawsPixels();
+    EXPECT_EQ(Incremental().PartialDraws() - partialBefore, 1u) << "the logged pixel alone is redrawn";
 
     // Nothing written: a partial draw of nothing.
     draw();
     expectFullDrawsPixels();
-    EXPECT_EQ(Incremental().PartialDraws() - partialBefore, 1u);
+    EXPECT_EQ(Incremental().PartialDraws() - partialBefore, 2u);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "GraphicsFixture.h"
 #include "d3d11/DeviceControl.h"
-#include "d3d11/TextureStorage.h"
+#include "d3d11/DxgiInterop.h"
 
 namespace graphics_test {
 namespace {
@@ -35,8 +35,8 @@ protected:
         side.device = CreateDevice();
         EXPECT_EQ(side.device->OpenSharedResource(handle_, IID_PPV_ARGS(side.texture.GetAddressOf())), S_OK);
         EXPECT_EQ(side.texture.As(&side.mutex), S_OK);
-        platform::d3d11::TextureStorageView storage;
-        EXPECT_TRUE(platform::d3d11::GetTextureStorage(side.texture.Get(), storage));
+        platform::d3d11::interop::TexturePixels storage;
+        EXPECT_TRUE(platform::d3d11::interop::ReadPixels(side.texture.Get(), storage));
         side.firstPixel = reinterpret_cast<uint32_t*>(storage.data);
         return side;
     }

@@ -1,27 +1,9 @@
 // Once warmed up, a frame's worth of context work (binding, drawing, copying,
 // mapping, the keyed-mutex hand-over and Present) allocates nothing. This
 // program counts every operator new.
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
+#include "AllocationCounter.h"
 #include "GraphicsFixture.h"
-
-namespace {
-std::atomic<uint64_t> allocations{0};
-}  // namespace
-
-void* operator new(size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-// GCC's mismatched-new-delete check misfires on replacements built on malloc.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace graphics_test {
 namespace {
@@ -83,10 +65,10 @@ TEST_F(SteadyStateAllocationTest, AFrameOfContextWorkAllocatesNothing) {
         EXPECT_EQ(swapChain->Present(1, 0), S_OK);
     };
     for (int i = 0; i < 3; ++i) frameOfWork();
-    const uint64_t before = allocations.load();
+    const uint64_t before = test_support::Allocations();
     ASSERT_GT(before, 0u) << "the counter sees the set-up";
     for (int i = 0; i < 20; ++i) frameOfWork();
-    EXPECT_EQ(allocations.load() - before, 0u);
+    EXPECT_EQ(test_support::Allocations() - before, 0u);
 }
 
 }  // namespace

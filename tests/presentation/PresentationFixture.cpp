@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "SimulatedWindowOf.h"
+#include "TextureDescription.h"
 
 namespace presentation_test {
 namespace {
@@ -101,15 +102,7 @@ bool CaptureSide::Open(HANDLE SharedSurfaceHandle) {
 void CaptureSide::Compose(const Image& Picture) {
     ASSERT_TRUE(KeyedMutex);
     ASSERT_EQ(KeyedMutex->AcquireSync(0, 0), S_OK) << "key 0 not handed back";
-    D3D11_TEXTURE2D_DESC Desc{};
-    Desc.Width = Picture.Width;
-    Desc.Height = Picture.Height;
-    Desc.MipLevels = 1;
-    Desc.ArraySize = 1;
-    Desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-    Desc.SampleDesc.Count = 1;
-    Desc.Usage = D3D11_USAGE_DEFAULT;
-    Desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    const D3D11_TEXTURE2D_DESC Desc = test_support::TextureDesc(Picture.Width, Picture.Height);
     D3D11_SUBRESOURCE_DATA Data{Picture.Pixels.data(), Picture.Width * 4, 0};
     ComPtr<ID3D11Texture2D> Source;
     EXPECT_EQ(Device->CreateTexture2D(&Desc, &Data, &Source), S_OK);

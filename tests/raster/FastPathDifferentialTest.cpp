@@ -10,6 +10,7 @@
 #include <string>
 
 #include "RasterFixture.h"
+#include "RotatedDirtyRect.h"
 
 namespace raster_test {
 namespace {
@@ -37,30 +38,10 @@ float Quotient(int32_t numerator, int32_t denominator) {
 // fw x fh (ow x oh on the desktop), as a quad into the surface at (left, top).
 void AddDirtyRect(Scenario& s, uint32_t rotation, int32_t fw, int32_t fh, int32_t ow, int32_t oh, int32_t left,
                   int32_t top, int32_t cx, int32_t cy, int32_t l, int32_t t, int32_t r, int32_t b) {
-    int32_t d[4];           // dl, dt, dr, db
-    int32_t tex[4][2];      // texture points of V0, V1, V2, V5
-    switch (rotation) {
-    case 2:
-        d[0] = ow - b; d[1] = l; d[2] = ow - t; d[3] = r;
-        tex[0][0] = r; tex[0][1] = b; tex[1][0] = l; tex[1][1] = b;
-        tex[2][0] = r; tex[2][1] = t; tex[3][0] = l; tex[3][1] = t;
-        break;
-    case 3:
-        d[0] = ow - r; d[1] = oh - b; d[2] = ow - l; d[3] = oh - t;
-        tex[0][0] = r; tex[0][1] = t; tex[1][0] = r; tex[1][1] = b;
-        tex[2][0] = l; tex[2][1] = t; tex[3][0] = l; tex[3][1] = b;
-        break;
-    case 4:
-        d[0] = t; d[1] = oh - r; d[2] = b; d[3] = oh - l;
-        tex[0][0] = l; tex[0][1] = t; tex[1][0] = r; tex[1][1] = t;
-        tex[2][0] = l; tex[2][1] = b; tex[3][0] = r; tex[3][1] = b;
-        break;
-    default:
-        d[0] = l; d[1] = t; d[2] = r; d[3] = b;
-        tex[0][0] = l; tex[0][1] = b; tex[1][0] = l; tex[1][1] = t;
-        tex[2][0] = r; tex[2][1] = b; tex[3][0] = r; tex[3][1] = t;
-        break;
-    }
+    const test_support::RotatedDirtyRect turned =
+        test_support::RotateDirtyRect(static_cast<int>(rotation), l, t, r, b, ow, oh);
+    const int32_t (&d)[4] = turned.destination;
+    const int32_t (&tex)[4][2] = turned.texel;
     float uv[4][2];
     for (int i = 0; i < 4; ++i) {
         uv[i][0] = Quotient(tex[i][0], fw);

@@ -2,30 +2,9 @@
 // are reused. This program counts every operator new.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
+#include "AllocationCounter.h"
 #include "RasterFixture.h"
-
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-}  // namespace
-
-void* operator new(size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-// GCC's mismatched-new-delete check misfires on replacement operators that
-// are themselves built on malloc and free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace raster_test {
 namespace {
@@ -75,11 +54,11 @@ TEST(SteadyStateAllocation, RepeatedDrawsAllocateNothing) {
         EXPECT_EQ(rasterizer.Draw(call).generalTriangles, 4u);
     };
     drawAll();  // warm-up: the scratch buffers grow here
-    const uint64_t before = gAllocations.load();
+    const uint64_t before = test_support::Allocations();
     for (int i = 0; i < 3; ++i) {
         drawAll();
     }
-    EXPECT_EQ(gAllocations.load() - before, 0u);
+    EXPECT_EQ(test_support::Allocations() - before, 0u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ namespace {
 
 using graphics_test::ComPtr;
 using graphics_test::Pixels;
+using graphics_test::TextureDesc;
 
 const D3D11_INPUT_ELEMENT_DESC kQuadLayout[] = {
     {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},

@@ -167,7 +167,7 @@ TEST(Level9Form, WrittenForLevel9ProfilesOnly) {
 }
 
 // The instructions shader model 2 lacks, or has in another form, each in the
-// steps that stand in for it.
+// steps that stand in for it; a texture keeps its number as sampler register.
 TEST(Level9Form, TranslatedInstructions) {
     const struct {
         const char* name;
@@ -206,9 +206,9 @@ TEST(Level9Form, TranslatedInstructions) {
          "def c0, 2, 2, 2, 2\n"
          "def c1, -0, -0, -0, -0.5\n"
          "dcl t0.xy\n"
-         "dcl_2d s0\n"
+         "dcl_2d s3\n"
          "mov r3, t0.yxyy\n"
-         "texld r0, r3, s0\n"
+         "texld r0, r3, s3\n"
          "mad r0, r0.zyxw, c0, c1\n"
          "mov r1_sat, r0\n"
          "mov oC0, r1\n"},
@@ -221,6 +221,10 @@ TEST(Level9Form, TranslatedInstructions) {
         EXPECT_EQ(Listing(words), c.listing);
         EXPECT_TRUE(LoadOk(bytes));
     }
+    // s3 stands for texture t3 with sampler s2, two-dimensional.
+    const std::vector<uint32_t> words = Level9Words(CompileOk(cases[1].source, cases[1].profile, "Main"));
+    ASSERT_EQ(words[4 + level9::kTableSamplers] & 0xFFFF, 1u);
+    EXPECT_EQ(words[(words[4 + level9::kTableSamplers] >> 16) / 4], 0x02030203u);
 }
 
 TEST(Level9Form, ProgramsLevel9CannotExpressAreRefused) {
@@ -230,6 +234,9 @@ TEST(Level9Form, ProgramsLevel9CannotExpressAreRefused) {
     } cases[] = {
         {"float4 PS(float4 pos : SV_POSITION) : SV_Target { return pos * 0.5; }\n",
          "test.hlsl:1:1: 'PS' cannot be expressed in ps_4_0_level_9_1: SV_POSITION is read"},
+        {"Texture2D tx;\nSamplerState a;\nSamplerState b;\n"
+         "float4 PS(float2 uv : TEXCOORD) : SV_Target { return tx.Sample(a, uv) + tx.Sample(b, uv); }\n",
+         "test.hlsl:4:1: 'PS' cannot be expressed in ps_4_0_level_9_1: a texture sampled with two samplers"},
         {"struct POut { float4 A : SV_Target0; float4 B : SV_Target1; };\n"
          "POut PS(float2 uv : TEXCOORD) { POut o; o.A = float4(uv, 0, 1); o.B = o.A; return o; }\n",
          "test.hlsl:2:1: 'PS' cannot be expressed in ps_4_0_level_9_1: more than one render target"},

@@ -85,6 +85,28 @@ TEST_P(MirrorTest, ShowsTheStillDesktopExactlyAndStretched) {
     EXPECT_EQ(LiveDeviceCount(), 0u);
 }
 
+// Outputs one pixel wide or high: the picture follows every change of the
+// desktop, exactly at the surface's size and stretched.
+TEST_F(SystemTest, OnePixelOutputsShowTheirDesktop) {
+    const RECT Sizes[] = {{0, 0, 1, 1}, {0, 0, 1, 120}, {0, 0, 160, 1}};
+    for (const RECT& Size : Sizes) {
+        const UINT Width = static_cast<UINT>(Size.right);
+        const UINT Height = static_cast<UINT>(Size.bottom);
+        SCOPED_TRACE(std::to_string(Width) + "x" + std::to_string(Height));
+        StartDesktop({MakeOutput(L"\\\\.\\DISPLAY1", Size)});
+        ViewerRun Run(Host, {});
+        ASSERT_TRUE(ShowAtSize(Run, *Desktop, Width, Height));
+        for (uint32_t Seed = 41; Seed < 44; ++Seed) {
+            Desktop->Paint(0, Size, Seed);
+            EXPECT_TRUE(ShowsDesktop(Run, [&] { return ExpectedDesktop(*Desktop, -1); }));
+        }
+        ASSERT_TRUE(ShowAtSize(Run, *Desktop, 64, 48));
+        Desktop->Paint(0, Size, 45);
+        EXPECT_TRUE(ShowsDesktop(Run, [&] { return ExpectedDesktop(*Desktop, -1); }, 2));
+        EXPECT_EQ(Run.Close(), 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, MirrorTest,
                          testing::Values(MirrorCase{"OneOutput", OneOutput(), -1},
                                          MirrorCase{"TwoOutputs", TwoOutputs(), -1},

@@ -6,7 +6,8 @@
 #include "OwnedHandle.h"
 #include "SystemFixture.h"
 #include "ThreadManager.h"
-#include "d3d11/TextureStorage.h"
+#include "TextureDescription.h"
+#include "d3d11/DxgiInterop.h"
 
 namespace system_test {
 namespace {
@@ -43,16 +44,10 @@ protected:
         ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
                                     &Device, &Level, nullptr),
                   S_OK);
-        D3D11_TEXTURE2D_DESC Desc{};
-        Desc.Width = static_cast<UINT>(Bounds.right - Bounds.left);
-        Desc.Height = static_cast<UINT>(Bounds.bottom - Bounds.top);
-        Desc.MipLevels = 1;
-        Desc.ArraySize = 1;
-        Desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-        Desc.SampleDesc.Count = 1;
-        Desc.Usage = D3D11_USAGE_DEFAULT;
-        Desc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
-        Desc.MiscFlags = D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX;
+        const D3D11_TEXTURE2D_DESC Desc = test_support::TextureDesc(
+            static_cast<UINT>(Bounds.right - Bounds.left), static_cast<UINT>(Bounds.bottom - Bounds.top),
+            D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, D3D11_USAGE_DEFAULT, 0,
+            D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX);
         ASSERT_EQ(Device->CreateTexture2D(&Desc, nullptr, &Surface), S_OK);
         ASSERT_EQ(Surface.As(&KeyedMutex), S_OK);
         ComPtr<IDXGIResource> Resource;
@@ -78,8 +73,8 @@ protected:
         const bool Shown = Eventually([&] {
             const HRESULT hr = TakeKey1();
             if (hr != S_OK) return false;
-            platform::d3d11::TextureStorageView Storage;
-            const bool Read = platform::d3d11::GetTextureStorage(Surface.Get(), Storage);
+            platform::d3d11::interop::TexturePixels Storage;
+            const bool Read = platform::d3d11::interop::ReadPixels(Surface.Get(), Storage);
             const Image Shown = FromBgra(Storage.data, Storage.rowPitch, Storage.width, Storage.height);
             KeyedMutex->ReleaseSync(0);
             return Read && presentation_test::MaxChannelDifference(Shown, ExpectedDesktop(*Desktop, SingleOutput)) == 0;
@@ -250,6 +245,65 @@ TYPED_TEST(ThreadManagerTest, ExceptionInCompositionIsAnUnexpectedErrorAndHandsT
     this->KeyedMutex->ReleaseSync(0);
     EXPECT_EQ(this->Desktop->OpenDuplicationCount(), 0u);
 }
+
+// A capture thread's failures, one row each: which event they set, which box
+// they show, that the held frame goes back to DXGI, and whose turn the
+// shared surface is once the threads are released (key 0: never taken;
+// key 1: handed to the presentation side, or abandoned by a device that went
+// away holding it), so that no side is left waiting.
+struct CaptureFailure {
+    const char* Name;
+    const char* Call;  // the planned failure
+    HRESULT Code;
+    bool Expected;             // else unexpected
+    const wchar_t* Box;        // nullptr: none
+    uint32_t FramesReleased;   // ReleaseFrame calls
+    UINT64 TurnAfter;          // the key that can take the surface afterwards
+    HRESULT Taken = S_OK;      // what taking it answers
+};
+
+void PrintTo(const CaptureFailure& Failure, std::ostream* Stream) { *Stream << Failure.Name; }
+
+class CaptureFailureTest : public ThreadManagerTest<TPlainThreadForm>,
+                           public testing::WithParamInterface<CaptureFailure> {};
+
+TEST_P(CaptureFailureTest, SetsItsEventReleasesTheFrameAndLeavesTheSurfaceFree) {
+    const CaptureFailure& Failure = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Prepare(ThreeOutputs(), 0));
+    Host->Faults().FailCall(Failure.Call, 1, Failure.Code);
+    ASSERT_EQ(Start(1), OUTCOME_SUCCESS);
+    Manager.WaitForThreadTermination();
+    EXPECT_EQ(IsSignalled(ExpectedErrorEvent), Failure.Expected);
+    EXPECT_EQ(IsSignalled(UnexpectedErrorEvent), !Failure.Expected);
+    EXPECT_EQ(BoxTexts(), Failure.Box ? std::vector<std::wstring>{Failure.Box} : std::vector<std::wstring>{});
+    EXPECT_EQ(Host->Faults().CallCount("IDXGIOutputDuplication::ReleaseFrame"), Failure.FramesReleased);
+    EXPECT_EQ(Desktop->OpenDuplicationCount(), 0u);
+    Manager.ReleaseThreads();
+    EXPECT_EQ(KeyedMutex->AcquireSync(Failure.TurnAfter, 10), Failure.Taken);
+    KeyedMutex->ReleaseSync(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CaptureFailureTest,
+    testing::Values(
+        CaptureFailure{"SharedTextureLost", "ID3D11Device::OpenSharedResource", DXGI_ERROR_ACCESS_LOST, true,
+                       nullptr, 0, 0},
+        CaptureFailure{"SharedTextureRefused", "ID3D11Device::OpenSharedResource", E_INVALIDARG, false,
+                       L"Opening shared texture failed with 80070057", 0, 0},
+        CaptureFailure{"DesktopNotAttached", "SetThreadDesktop", ERROR_ACCESS_DENIED, true, nullptr, 0, 0},
+        CaptureFailure{"AcquireLost", "IDXGIKeyedMutex::AcquireSync", DXGI_ERROR_ACCESS_LOST, true, nullptr, 1, 0},
+        CaptureFailure{"AcquireFails", "IDXGIKeyedMutex::AcquireSync", E_FAIL, false,
+                       L"Unexpected error acquiring KeyMutex with 80004005", 1, 0},
+        CaptureFailure{"ReleaseLost", "IDXGIKeyedMutex::ReleaseSync", DXGI_ERROR_ACCESS_LOST, true, nullptr, 1, 1,
+                       static_cast<HRESULT>(WAIT_ABANDONED)},
+        CaptureFailure{"ReleaseFails", "IDXGIKeyedMutex::ReleaseSync", E_FAIL, false,
+                       L"Unexpected error releasing the keyed mutex with 80004005", 1, 1,
+                       static_cast<HRESULT>(WAIT_ABANDONED)},
+        CaptureFailure{"FrameReleaseLost", "IDXGIOutputDuplication::ReleaseFrame", DXGI_ERROR_ACCESS_LOST, true,
+                       nullptr, 1, 1},
+        CaptureFailure{"FrameReleaseFails", "IDXGIOutputDuplication::ReleaseFrame", E_FAIL, false,
+                       L"Failed to release frame in DUPLICATIONMANAGER with 80004005", 1, 1}),
+    [](const testing::TestParamInfo<CaptureFailure>& Info) { return Info.param.Name; });
 
 class ThreadObjectReportTest : public ThreadManagerTest<TThreadObjectForm> {};
 

@@ -94,6 +94,58 @@ TEST(WaylandFrameCopy, MapsDamageAsThePixelsAreMapped) {
     }
 }
 
+TEST(WaylandFrameCopy, CopiesAndReportsOnlyTheTilesThatChangedInsideTheDamage) {
+    constexpr uint32_t width = 200;
+    constexpr uint32_t height = 40;
+    struct Case {
+        const char* name;
+        uint32_t format;
+        bool columnsFlipped;
+    };
+    const Case cases[] = {{"xrgb", WL_SHM_FORMAT_XRGB8888, false}, {"xbgr, flipped columns", WL_SHM_FORMAT_XBGR8888, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Opaque in the frame, not in the buffer: alpha alone is no change.
+        std::vector<uint8_t> buffer(width * 4 * height);
+        for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<uint8_t>(i % 4 == 3 ? 0 : i * 7);
+        std::vector<uint8_t> frame(buffer.size());
+        const ShmFrameImage image{buffer.data(), width * 4, width, height, c.format, false, c.columnsFlipped};
+        const HostFrameTarget target{frame.data(), width * 4, width, height};
+        const RECT whole{0, 0, LONG(width), LONG(height)};
+        CopyToFrame(image, whole, target);
+
+        // Two changes in one column of tiles, one in a corner; the buffer's
+        // columns are the frame's mirrored when flipped.
+        const auto touch = [&](uint32_t x, uint32_t y) {
+            const uint32_t column = c.columnsFlipped ? width - 1 - x : x;
+            buffer[(y * width + column) * 4 + 1] ^= 0x5A;
+        };
+        touch(70, 5);
+        touch(100, 20);
+        touch(199, 39);
+        std::vector<RECT> changed;
+        ChangedTileScratch scratch;
+        CopyChangedToFrame(image, whole, target, changed, scratch);
+        ASSERT_EQ(changed.size(), 2u);
+        EXPECT_EQ(changed[0].left, 64);
+        EXPECT_EQ(changed[0].top, 0);
+        EXPECT_EQ(changed[0].right, 128);
+        EXPECT_EQ(changed[0].bottom, 32);
+        EXPECT_EQ(changed[1].left, 192);
+        EXPECT_EQ(changed[1].top, 32);
+        EXPECT_EQ(changed[1].right, 200);
+        EXPECT_EQ(changed[1].bottom, 40);
+
+        // The frame now holds the buffer: a full copy finds nothing new.
+        std::vector<uint8_t> copied(frame.size());
+        CopyToFrame(image, whole, HostFrameTarget{copied.data(), width * 4, width, height});
+        EXPECT_EQ(copied, frame);
+        changed.clear();
+        CopyChangedToFrame(image, whole, target, changed, scratch);
+        EXPECT_TRUE(changed.empty());
+    }
+}
+
 TEST(WaylandFrameCopy, ReadsOnlyThe32BitFormats) {
     EXPECT_TRUE(ShmFormatReadable(WL_SHM_FORMAT_ARGB8888));
     EXPECT_TRUE(ShmFormatReadable(WL_SHM_FORMAT_XBGR8888));

@@ -139,7 +139,10 @@ HeadlessCompositor::HeadlessCompositor(Kind kind) {
             problem_ = "cannot hand the runtime folder to the test user";
             return;
         }
-        argv = {"runuser", "-u", kTestUser, "--"};
+        // setpriv runs the compositor in its own place (runuser would stay
+        // between as its parent and could leave it an orphan at the end).
+        argv = {"setpriv", "--reuid=" + std::to_string(user->pw_uid), "--regid=" + std::to_string(user->pw_gid),
+                "--clear-groups", "--"};
     }
     const std::string config = runtimeDir_ + "/config";
     {
@@ -170,14 +173,8 @@ HeadlessCompositor::HeadlessCompositor(Kind kind) {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // A group of its own, so that stopping it reaches the compositor under runuser too.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
     std::vector<char*> argvPointers = Pointers(argv);
-    if (posix_spawnp(&pid_, argv[0].c_str(), &actions, &attributes, argvPointers.data(), environ) != 0) pid_ = -1;
-    posix_spawnattr_destroy(&attributes);
+    if (posix_spawnp(&pid_, argv[0].c_str(), &actions, nullptr, argvPointers.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     if (pid_ <= 0) {
         problem_ = "cannot start the compositor";
@@ -218,12 +215,12 @@ HeadlessCompositor::HeadlessCompositor(Kind kind) {
 
 HeadlessCompositor::~HeadlessCompositor() {
     if (pid_ > 0) {
-        kill(-pid_, SIGTERM);
+        kill(pid_, SIGTERM);
         int status = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         while (waitpid(pid_, &status, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() > deadline) {
-                kill(-pid_, SIGKILL);
+                kill(pid_, SIGKILL);
                 waitpid(pid_, &status, 0);
                 break;
             }

@@ -9,6 +9,7 @@
 
 #include "ScopedVariable.h"
 #include "SwayDesktop.h"
+#include "RecordingWindowSink.h"
 #include "hosts/HostChoice.h"
 #include "hosts/wayland/WaylandHost.h"
 #include "hosts/wayland/WaylandWindow.h"
@@ -23,22 +24,6 @@ using platform::IHostDuplication;
 using platform::wayland::WaylandHost;
 
 constexpr uint32_t kPaintColour = 0x2040E0;
-
-class RecordingSink : public platform::IHostWindowSink {
-public:
-    void OnClientResized(uint32_t width, uint32_t height) override {
-        resizedWidth = width;
-        resizedHeight = height;
-    }
-    void OnCloseRequested() override { closeRequested = true; }
-    void OnVisibilityChanged(bool visible) override { visibility.push_back(visible); }
-    void OnInput(uint32_t, uintptr_t, intptr_t) override {}
-
-    uint32_t resizedWidth = 0;
-    uint32_t resizedHeight = 0;
-    bool closeRequested = false;
-    std::vector<bool> visibility;
-};
 
 // The smallest rectangle holding every pixel of `colour`.
 RECT BoundsOf(const std::vector<uint8_t>& frame, uint32_t width, uint32_t height, uint32_t colour) {
@@ -121,7 +106,7 @@ TEST_F(WaylandLiveHost, IsTheHostChosenWhereItsCompositorIs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.asked.value_or("(none)"));
         const ScopedVariable asked("SKYRIFT_HOST", c.asked);
-        const std::shared_ptr<platform::IHost> host = platform::ChooseHost(platform::kAnyHostKind);
+        const std::shared_ptr<platform::IHost> host = platform::ChooseHost(platform::kAnyHostKind).host;
         ASSERT_TRUE(host);
         EXPECT_STREQ(host->Name(), c.host);
     }
@@ -269,18 +254,18 @@ TEST_F(WaylandLiveHost, RotatedOutputsGiveFramesInPanelOrientation) {
 TEST_F(WaylandLiveHost, WindowsFollowConfiguresCloseRequestsAndOcclusion) {
     auto window = PaintWindow(Area{100, 100, 400, 300}, SolidImage(300, 200, kPaintColour), "Skyrift window");
     ASSERT_NE(window, nullptr);
-    RecordingSink sink;
+    test_support::RecordingWindowSink sink;
     window->SetSink(&sink);
     EXPECT_TRUE(WaitForColour(Area{100, 100, 400, 300}, kPaintColour));
 
     ASSERT_TRUE(Command("[title=\"^Skyrift window$\"] resize set 500 250"));
     const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while (sink.resizedWidth == 0 && std::chrono::steady_clock::now() < deadline) {
+    while (sink.sizes.empty() && std::chrono::steady_clock::now() < deadline) {
         window->Pump();
         Pause();
     }
-    EXPECT_EQ(sink.resizedWidth, 500u);
-    EXPECT_EQ(sink.resizedHeight, 250u);
+    ASSERT_FALSE(sink.sizes.empty());
+    EXPECT_EQ(sink.sizes.back(), std::make_pair(500u, 250u));
     uint32_t width = 0;
     uint32_t height = 0;
     window->GetClientSize(width, height);
@@ -315,11 +300,11 @@ TEST_F(WaylandLiveHost, WindowsFollowConfiguresCloseRequestsAndOcclusion) {
     EXPECT_TRUE(sink.visibility.back());
 
     ASSERT_TRUE(Command("[title=\"^Skyrift window$\"] kill"));
-    while (!sink.closeRequested && std::chrono::steady_clock::now() < deadline) {
+    while (sink.closes == 0 && std::chrono::steady_clock::now() < deadline) {
         window->Pump();
         Pause();
     }
-    EXPECT_TRUE(sink.closeRequested);
+    EXPECT_GT(sink.closes, 0);
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
+#include <thread>
+
 #include "MessageRecorder.h"
+#include "SimulatedWindowOf.h"
 
 namespace {
 
@@ -118,6 +121,67 @@ TEST_F(MessageQueueTest, QueueRefusesPostsBeyondItsLimit) {
     MSG msg{};
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
+}
+
+// The test clock makes timed waits give up at once, so each case sees what
+// is there now.
+TEST_F(MessageQueueTest, MessageWaitReportsObjectsBeforeInputAndTimesOutOnNothing) {
+    HWND hwnd = CreateRecordingWindow();
+    ShowWindow(hwnd, SW_SHOW);
+    DrainQueue();
+    struct Case {
+        const char* name;
+        bool setFirst;
+        bool setSecond;
+        bool post;
+        bool nativeInput;  // arrives only when the wait pumps the window
+        DWORD wakeMask;
+        DWORD expected;
+    };
+    const Case cases[] = {
+        {"nothing", false, false, false, false, QS_ALLINPUT, WAIT_TIMEOUT},
+        {"second event", false, true, false, false, QS_ALLINPUT, WAIT_OBJECT_0 + 1},
+        {"posted message", false, false, true, false, QS_ALLINPUT, WAIT_OBJECT_0 + 2},
+        {"native input", false, false, false, true, QS_ALLINPUT, WAIT_OBJECT_0 + 2},
+        {"event and message", true, false, true, false, QS_ALLINPUT, WAIT_OBJECT_0},
+        {"message not asked for", false, false, true, false, 0, WAIT_TIMEOUT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandleCloser first{CreateEventW(nullptr, TRUE, c.setFirst, nullptr)};
+        HandleCloser second{CreateEventW(nullptr, TRUE, c.setSecond, nullptr)};
+        const HANDLE events[] = {first.handle, second.handle};
+        if (c.post) {
+            ASSERT_TRUE(PostMessageW(hwnd, kFirst, 0, 0));
+        }
+        if (c.nativeInput) platform::sim::SimulatedWindowOf(hwnd)->SendInput(WM_MOUSEMOVE, 0, 0);
+        EXPECT_EQ(MsgWaitForMultipleObjects(2, events, FALSE, 50, c.wakeMask), c.expected);
+        DrainQueue();
+    }
+}
+
+TEST_F(MessageQueueTest, MessageWaitWakesForAMessageFromAnotherThread) {
+    const DWORD self = GetCurrentThreadId();
+    std::thread poster([self] { PostThreadMessageW(self, kSecond, 0, 0); });
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+    poster.join();
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, kSecond);
+}
+
+TEST_F(MessageQueueTest, MessageWaitRefusesBadArguments) {
+    HandleCloser event{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE many[MAXIMUM_WAIT_OBJECTS];
+    for (HANDLE& handle : many) handle = event.handle;
+    SetLastError(0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(MAXIMUM_WAIT_OBJECTS, many, FALSE, 0, QS_ALLINPUT), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, nullptr, FALSE, 0, QS_ALLINPUT), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    const HANDLE closed[] = {reinterpret_cast<HANDLE>(uintptr_t(0xDEAD0))};
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, closed, FALSE, 0, QS_ALLINPUT), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
 }
 
 }  // namespace

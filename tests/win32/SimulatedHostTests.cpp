@@ -1,5 +1,6 @@
 #include <thread>
 
+#include "RecordingWindowSink.h"
 #include "Win32TestFixture.h"
 
 namespace {
@@ -68,24 +69,11 @@ TEST(SimulatedWindowTest, PresentKeepsACopyOfTheLastImage) {
     EXPECT_EQ(window.PresentedPixel(2, 0), 0u);
 }
 
-class CountingSink : public platform::IHostWindowSink {
-public:
-    void OnClientResized(uint32_t width, uint32_t height) override { sizes.emplace_back(width, height); }
-    void OnCloseRequested() override { ++closes; }
-    void OnVisibilityChanged(bool visible) override { visibility.push_back(visible); }
-    void OnInput(uint32_t message, uintptr_t, intptr_t) override { inputs.push_back(message); }
-
-    std::vector<std::pair<uint32_t, uint32_t>> sizes;
-    int closes = 0;
-    std::vector<bool> visibility;
-    std::vector<uint32_t> inputs;
-};
-
 TEST(SimulatedWindowTest, NoticesWaitForPumpAndStopWhenTheLeaseEnds) {
     auto window = std::make_shared<SimulatedWindow>(platform::HostWindowParams{L"w", 0, 0, 10, 10, L""});
     auto lease = SimulatedWindow::Lease(window);
     EXPECT_EQ(SimulatedWindow::Behind(lease.get()), window);
-    CountingSink sink;
+    test_support::RecordingWindowSink sink;
     lease->SetSink(&sink);
     lease->Show(true);
     window->Resize(20, 30);

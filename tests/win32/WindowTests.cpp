@@ -184,19 +184,35 @@ LRESULT CALLBACK QuitOnDestroyProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-TEST_F(WindowTest, ClosingAMainWindowEndsItsMessageLoop) {
-    HWND hwnd = CreateRecordingWindow();
-    SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(QuitOnDestroyProc));
-    SimulatedWindowOf(hwnd)->RequestClose();
-    MSG msg{};
-    int loops = 0;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        DispatchMessageW(&msg);
-        ASSERT_LT(++loops, 100);
+// Closed by the user (the close sequence) or destroyed by another client:
+// either way the window ends and its thread's message loop with it.
+TEST_F(WindowTest, AMainWindowClosedOrDestroyedFromOutsideEndsItsMessageLoop) {
+    struct Case {
+        const char* name;
+        void (platform::sim::SimulatedWindow::*end)();
+    };
+    const Case cases[] = {
+        {"closed", &platform::sim::SimulatedWindow::RequestClose},
+        {"destroyed from outside", &platform::sim::SimulatedWindow::DestroyFromOutside},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND hwnd = CreateRecordingWindow();
+        ShowWindow(hwnd, SW_SHOW);
+        const auto native = SimulatedWindowOf(hwnd);
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(QuitOnDestroyProc));
+        ((*native).*c.end)();
+        MSG msg{};
+        int loops = 0;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            DispatchMessageW(&msg);
+            ASSERT_LT(++loops, 100);
+        }
+        EXPECT_EQ(msg.message, UINT(WM_QUIT));
+        EXPECT_EQ(msg.wParam, 0u);
+        EXPECT_FALSE(IsWindow(hwnd));
+        EXPECT_TRUE(native->IsDestroyed());
     }
-    EXPECT_EQ(msg.message, UINT(WM_QUIT));
-    EXPECT_EQ(msg.wParam, 0u);
-    EXPECT_FALSE(IsWindow(hwnd));
 }
 
 TEST_F(WindowTest, NativeResizeAndInputArriveOnTheNextPump) {

@@ -1,5 +1,6 @@
 // The one rule both programs choose their host by: $SKYRIFT_HOST, what the
-// program can use, and whether the X display can be reached.
+// program can use, and whether the X display can be reached; never the
+// simulated desktop unless asked for.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,32 +31,54 @@ TEST(HostChoice, TheOverrideTheProgramsKindsAndTheDisplayDecide) {
         std::optional<std::string> asked;  // $SKYRIFT_HOST
         bool display;
         std::vector<HostKind> usable;
-        const char* host;
+        const char* host;  // none: no host, and a problem that says this
+        const char* problem = nullptr;
     };
     const Case cases[] = {
         {"the live desktop first", std::nullopt, true, any, "x11"},
-        {"no display: the simulated desktop", std::nullopt, false, any, "simulated"},
+        {"no display: no host", std::nullopt, false, any, nullptr, "no X display is named"},
         {"an empty override is none", std::string(), true, any, "x11"},
         {"asked for the simulated desktop", "sim", true, any, "simulated"},
-        {"asked for x11 without a display", "x11", false, any, "simulated"},
-        {"asked for x11 by a program that cannot use it", "x11", true, simulatedOnly, "simulated"},
-        {"a program that can use only the simulated desktop", std::nullopt, true, simulatedOnly, "simulated"},
+        {"asked for x11 without a display", "x11", false, any, nullptr, "no X display is named"},
+        {"asked for x11 by a program that cannot use it", "x11", true, simulatedOnly, nullptr, "no live desktop"},
+        {"a program that can use only the simulated desktop", std::nullopt, true, simulatedOnly, nullptr,
+         "no live desktop"},
+        {"a program that can use only the simulated desktop, asked for it", "sim", false, simulatedOnly,
+         "simulated"},
         {"an unknown name is ignored", "mir", true, any, "x11"},
-        {"names are exact", "X11 ", false, any, "simulated"},
+        {"names are exact", "X11 ", false, any, nullptr, "no X display is named"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ScopedVariable asked("SKYRIFT_HOST", c.asked);
+        const ScopedVariable wayland("WAYLAND_DISPLAY", std::nullopt);
         const ScopedVariable display("DISPLAY", c.display ? std::optional(server.Display()) : std::nullopt);
-        const std::shared_ptr<platform::IHost> host = platform::ChooseHost(c.usable);
-        ASSERT_TRUE(host);
-        EXPECT_STREQ(host->Name(), c.host);
+        const platform::HostChoice choice = platform::ChooseHost(c.usable);
+        if (c.host == nullptr) {
+            EXPECT_FALSE(choice.host);
+            EXPECT_NE(choice.problem.find(c.problem), std::string::npos) << choice.problem;
+            EXPECT_NE(choice.problem.find("SKYRIFT_HOST=sim"), std::string::npos) << choice.problem;
+            continue;
+        }
+        ASSERT_TRUE(choice.host);
+        EXPECT_STREQ(choice.host->Name(), c.host);
+        EXPECT_EQ(choice.problem, "");
     }
 }
 
-TEST(HostChoice, TheSimulatedLastResortHasADesktopToShow) {
+TEST(HostChoice, AnUnreachableDisplayIsNamedWithTheReason) {
+    const ScopedVariable asked("SKYRIFT_HOST", std::nullopt);
+    const ScopedVariable wayland("WAYLAND_DISPLAY", std::nullopt);
+    const ScopedVariable display("DISPLAY", ":60999");
+    const platform::HostChoice choice = platform::ChooseHost(platform::kAnyHostKind);
+    EXPECT_FALSE(choice.host);
+    EXPECT_NE(choice.problem.find("cannot open the X display \":60999\": no X server"), std::string::npos)
+        << choice.problem;
+}
+
+TEST(HostChoice, TheSimulatedHostHasADesktopToShow) {
     const ScopedVariable asked("SKYRIFT_HOST", "sim");
-    const std::shared_ptr<platform::IHost> host = platform::ChooseHost(platform::kAnyHostKind);
+    const std::shared_ptr<platform::IHost> host = platform::ChooseHost(platform::kAnyHostKind).host;
     ASSERT_STREQ(host->Name(), "simulated");
     EXPECT_EQ(host->Outputs().Enumerate().size(), 2u);
     std::unique_ptr<platform::IHostDuplication> duplication;

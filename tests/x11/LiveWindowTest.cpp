@@ -4,23 +4,13 @@
 #include <thread>
 
 #include "LiveDesktop.h"
+#include "RecordingWindowSink.h"
 #include "hosts/x11/X11Window.h"
 
 namespace x11test {
 namespace {
 
 using platform::x11::X11Window;
-
-struct RecordingSink : platform::IHostWindowSink {
-    void OnClientResized(uint32_t width, uint32_t height) override { sizes.emplace_back(width, height); }
-    void OnCloseRequested() override { ++closes; }
-    void OnVisibilityChanged(bool visible) override { visibility.push_back(visible); }
-    void OnInput(uint32_t message, uintptr_t, intptr_t) override { inputs.push_back(message); }
-    std::vector<std::pair<uint32_t, uint32_t>> sizes;
-    int closes = 0;
-    std::vector<bool> visibility;
-    std::vector<uint32_t> inputs;
-};
 
 class LiveWindow : public LiveDesktop {
 protected:
@@ -69,7 +59,7 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return window_->IsVisible(); }));
     }
 
-    RecordingSink sink_;
+    test_support::RecordingWindowSink sink_;
     std::unique_ptr<X11Window> window_;
 };
 
@@ -137,6 +127,19 @@ TEST_F(LiveWindow, ResizeAndCloseRequestsReachTheSink) {
     xcb_send_event(painter_, 0, window_->Id(), XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
     Flush();
     EXPECT_TRUE(PumpUntil([&] { return sink_.closes == 1; }));
+}
+
+TEST_F(LiveWindow, DestructionByAnotherClientIsReportedOnce) {
+    ShowAndWait();
+    xcb_destroy_window(painter_, window_->Id());
+    Flush();
+    EXPECT_TRUE(PumpUntil([&] { return sink_.destructions == 1; }));
+    EXPECT_FALSE(window_->IsVisible());
+    EXPECT_EQ(sink_.closes, 0);
+    // Shown or hidden again by a program that has not noticed yet: nothing to do.
+    window_->Show(false);
+    window_.reset();
+    EXPECT_EQ(sink_.destructions, 1);
 }
 
 TEST_F(LiveWindow, PresentShowsTheImageAndSkipsRepeats) {

@@ -1,11 +1,14 @@
-// Wide strings to and from UTF-8 for titles and message boxes.
+// Wide strings to and from UTF-8 and the old text properties for titles, and
+// the text a message box is given.
 #include <gtest/gtest.h>
 
 #include "hosts/x11/X11Text.h"
 
 using platform::x11::FromUtf8;
+using platform::x11::ToLatin1;
 using platform::x11::ToTextProperty;
 using platform::x11::ToUtf8;
+using platform::x11::WithLineFeeds;
 
 namespace {
 
@@ -20,6 +23,26 @@ TEST(Text, BrokenInputBecomesReplacementCharacters) {
     EXPECT_EQ(FromUtf8("\xC3"), L"\uFFFD");          // cut short
     EXPECT_EQ(FromUtf8("\xC0\xAF"), L"\uFFFD\uFFFD");  // overlong
     EXPECT_EQ(ToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");  // lone surrogate
+}
+
+TEST(Text, EveryKindOfLineBreakBecomesOneLineFeed) {
+    struct Case {
+        const wchar_t* in;
+        const wchar_t* out;
+    };
+    const Case cases[] = {
+        {L"a\nb", L"a\nb"},           {L"a\r\nb", L"a\nb"},       {L"a\n\rb", L"a\nb"},
+        {L"a\rb", L"a\nb"},           {L"a\n\nb", L"a\n\nb"},     {L"a\n\r\nb", L"a\n\nb"},
+        {L"a\r\n\r\nb", L"a\n\nb"}, {L"\tend\n\r", L"\tend\n"}, {L"", L""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WithLineFeeds(c.in), c.out) << ToUtf8(c.in);
+    // The usage text as the window viewer writes it.
+    EXPECT_EQ(WithLineFeeds(L"-\n\n  /output [all | n]\t\tto duplicate\n\r /?\t\t\tto display\n\r"),
+              L"-\n\n  /output [all | n]\t\tto duplicate\n /?\t\t\tto display\n");
+}
+
+TEST(Text, Latin1KeepsItsOwnCharactersOnly) {
+    EXPECT_EQ(ToLatin1(L"caf\u00e9 \u20ac"), "caf\xE9 ?");
 }
 
 TEST(Text, OldTextPropertiesAreLatin1WherePossibleElseCompoundText) {

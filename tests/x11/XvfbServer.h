@@ -28,8 +28,8 @@ private:
 
 bool ProgramOnPath(const std::string& name);
 
-// Runs `arguments` (no shell) with DISPLAY set to `display`; the exit status,
-// or -1 when it could not be started.
+// Runs `arguments` (no shell) with DISPLAY set to `display` and its output
+// discarded; the exit status, or -1 when it could not be started.
 int RunTool(const std::string& display, const std::vector<std::string>& arguments);
 
 }  // namespace x11test

@@ -1,5 +1,6 @@
-// Programs that end on a message box: the box is shown, the program waits
-// for it, and ends with exit code 0 once it is closed.
+// How the program ends: on a message box (shown, waited for, exit code 0
+// once closed), and at once with exit code 1 when its display cannot be
+// opened.
 #include "ViewerDesktop.h"
 
 namespace x11e2e {
@@ -35,6 +36,43 @@ INSTANTIATE_TEST_SUITE_P(
                       // Only outputs 0 and 1 exist.
                       BoxCase{"MissingOutput", {"/output", "7"}, "Error", true}),
     [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+class WindowDestroyed : public ViewerDesktop {};
+
+// What a "force close" by another client does: no close request, the window
+// is simply gone. The program ends as if it had been closed.
+TEST_F(WindowDestroyed, ByAnotherClientTheProgramEndsWithCodeZero) {
+    ASSERT_TRUE(StartViewer({}));
+    xcb_destroy_window(x_, viewerWindow_);
+    xcb_flush(x_);
+    EXPECT_EQ(viewer_->WaitForExit(kDeadline), 0) << Diagnostics();
+}
+
+struct UnreachableCase {
+    const char* name;
+    const char* display;
+    const char* said;  // a part of what standard error must say
+};
+
+void PrintTo(const UnreachableCase& c, std::ostream* out) { *out << c.name; }
+
+class UnreachableDisplay : public ::testing::TestWithParam<UnreachableCase> {};
+
+TEST_P(UnreachableDisplay, SaysWhichAndWhyAndEndsWithCodeOne) {
+    ViewerProcess viewer(GetParam().display, {});
+    ASSERT_TRUE(viewer.Started());
+    // Ended rather than running on something else; the time it takes is the
+    // benchmark's business.
+    EXPECT_EQ(viewer.WaitForExit(std::chrono::seconds(20)), 1) << viewer.Output();
+    EXPECT_NE(viewer.Output().find(GetParam().said), std::string::npos) << viewer.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, UnreachableDisplay,
+    ::testing::Values(UnreachableCase{"NoServer", ":60999", "\":60999\": no X server"},
+                      UnreachableCase{"Garbage", "not a display", "\"not a display\": this is no valid display name"},
+                      UnreachableCase{"NoneNamed", "", "no X display is named"}),
+    [](const ::testing::TestParamInfo<UnreachableCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace x11e2e

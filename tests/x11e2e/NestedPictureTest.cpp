@@ -15,6 +15,9 @@ using NestedPicture = ViewerDesktop;
 
 TEST_F(NestedPicture, SettlesOnAStillDesktopAfterEveryChange) {
     PaintWallpaper(0);
+    // A pointer that shows, so that the viewer's drawings of it nest too.
+    SetTwoColourPointer();
+    MovePointer(1500, 600);
     ASSERT_TRUE(StartViewer({}));
     EXPECT_TRUE(ShowsStretchedWithItself(kWholeDesktop, kConverged)) << "at the start";
     EXPECT_TRUE(GoesStill(kStill)) << "at the start";

@@ -1,5 +1,6 @@
 // The viewer draws the pointer in its own shape at its place in the
 // stretched desktop, and follows it when it moves.
+#include <algorithm>
 #include <sstream>
 
 #include "ViewerDesktop.h"
@@ -11,13 +12,16 @@ struct Place {
     int16_t x;
     int16_t y;
     bool captured = true;  // false: off the shown output, so not drawn
+    // Over the viewer's own window: the pointer then lies inside the viewer's
+    // picture of itself, beside smaller copies of itself.
+    bool overViewer = false;
 };
 
 struct PointerCase {
     const char* name;
     std::vector<std::string> arguments;
     Area shown;
-    std::vector<Place> places;  // each on a plain part of the wallpaper
+    std::vector<Place> places;  // each on a plain part of the wallpaper, or over the viewer
 };
 
 // Failure messages name the case rather than dumping its bytes.
@@ -31,13 +35,14 @@ bool Yellow(uint32_t word) {
     return (word >> 16 & 0xFF) >= 0xC0 && (word >> 8 & 0xFF) >= 0xC0 && (word & 0xFF) <= 0x50;
 }
 
-// The smallest area holding every pixel of the colour outside `skipped`;
-// empty when there is none.
+// The smallest area holding every pixel of the colour inside `within` but
+// outside `skipped`; empty when there is none.
 template <typename IsColour>
-Area Bounds(const PixelImage& image, IsColour isColour, const Area& skipped) {
+Area Bounds(const PixelImage& image, IsColour isColour, const Area& skipped,
+            const Area& within = Area{0, 0, INT32_MAX, INT32_MAX}) {
     Area found{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (int32_t y = 0; y < int32_t(image.height); ++y) {
-        for (int32_t x = 0; x < int32_t(image.width); ++x) {
+    for (int32_t y = std::max(within.top, 0); y < std::min(within.bottom, int32_t(image.height)); ++y) {
+        for (int32_t x = std::max(within.left, 0); x < std::min(within.right, int32_t(image.width)); ++x) {
             if (x >= skipped.left && x < skipped.right && y >= skipped.top && y < skipped.bottom) continue;
             if (!isColour(image.At(uint32_t(x), uint32_t(y)))) continue;
             found = Area{std::min(found.left, x), std::min(found.top, y), std::max(found.right, x + 1),
@@ -66,14 +71,21 @@ protected:
         const Area red = InViewer(Area{place.x, place.y, place.x + kPointerSize, place.y + half}, shown);
         const Area yellow =
             InViewer(Area{place.x, place.y + half, place.x + kPointerSize, place.y + kPointerSize}, shown);
-        // The viewer's image of its own window holds a small copy of the pointer too.
+        // The viewer's image of its own window holds a small copy of the
+        // pointer too: looked at only around the pointer when it is over
+        // the viewer, left out otherwise.
         Area nested = InViewer(ViewerWindowArea(), shown);
         nested = Area{nested.left - 2, nested.top - 2, nested.right + 2, nested.bottom + 2};
+        Area within{0, 0, INT32_MAX, INT32_MAX};
+        if (place.overViewer) {
+            within = Area{red.left - half, red.top - half, yellow.right + half, yellow.bottom + half};
+            nested = Area{};
+        }
         Area foundRed;
         Area foundYellow;
         const bool shows = ViewerShows([&](const PixelImage& image) {
-            foundRed = Bounds(image, Red, nested);
-            foundYellow = Bounds(image, Yellow, nested);
+            foundRed = Bounds(image, Red, nested, within);
+            foundYellow = Bounds(image, Yellow, nested, within);
             return Near(foundRed, red) && Near(foundYellow, yellow);
         });
         if (shows) return ::testing::AssertionSuccess();
@@ -102,6 +114,10 @@ TEST_P(Pointer, DrawnInItsShapeWhereItIs) {
     MovePointer(GetParam().places.front().x, GetParam().places.front().y);
     ASSERT_TRUE(StartViewer(GetParam().arguments));
     for (const Place& place : GetParam().places) {
+        // Still first, so that no other change brings the new place along.
+        if (place.overViewer) {
+            EXPECT_TRUE(GoesStill(std::chrono::milliseconds(500)));
+        }
         MovePointer(place.x, place.y);
         EXPECT_TRUE(place.captured ? ShowsPointerAt(place, GetParam().shown) : ShowsNoPointer())
             << "pointer at " << place.x << ", " << place.y;
@@ -112,7 +128,9 @@ TEST_P(Pointer, DrawnInItsShapeWhereItIs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, Pointer,
-    ::testing::Values(PointerCase{"AllOutputs", {}, kWholeDesktop, {{300, 500}, {1700, 200}}},
+    // The viewer's window sees no motion of a pointer warped over it: the
+    // last place checks that the mirror follows it there all the same.
+    ::testing::Values(PointerCase{"AllOutputs", {}, kWholeDesktop, {{300, 500}, {1700, 200}, {560, 300, true, true}}},
                       PointerCase{"OutputOne", {"/output", "1"}, kRightMonitor,
                                   {{1300, 300}, {2000, 700}, {300, 500, false}, {1600, 400}}}),
     [](const ::testing::TestParamInfo<PointerCase>& info) { return std::string(info.param.name); });

@@ -6,29 +6,6 @@
 
 namespace x11e2e {
 
-namespace {
-
-constexpr uint16_t kBlockWidth = 128;
-constexpr uint16_t kBlockHeight = 96;
-
-// Red and green from four levels, blue from three high ones: 48 colours, none
-// of them close to the pointer's red or yellow, whose blue is zero.
-uint32_t BlockColour(uint32_t index) {
-    static constexpr uint32_t kRedGreen[] = {0x20, 0x60, 0xA0, 0xE0};
-    static constexpr uint32_t kBlue[] = {0x80, 0xB0, 0xE0};
-    index %= 48;
-    return kRedGreen[index % 4] << 16 | kRedGreen[index / 4 % 4] << 8 | kBlue[index / 16];
-}
-
-template <typename Reply>
-struct Freed {
-    void operator()(Reply* reply) const { std::free(reply); }
-};
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, Freed<Reply>>;
-
-}  // namespace
-
 void ViewerDesktop::SetUp() {
     if (!x11test::ProgramOnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     server_ = std::make_unique<x11test::XvfbServer>("2048x768x24", ServerArguments());
@@ -64,53 +41,12 @@ void ViewerDesktop::Xrandr(const std::vector<std::string>& arguments) {
 }
 
 void ViewerDesktop::PaintWallpaper(uint32_t variant) {
-    const xcb_pixmap_t pixmap = xcb_generate_id(x_);
-    xcb_create_pixmap(x_, screen_->root_depth, pixmap, screen_->root, screen_->width_in_pixels,
-                      screen_->height_in_pixels);
-    const xcb_gcontext_t gc = xcb_generate_id(x_);
-    xcb_create_gc(x_, gc, pixmap, 0, nullptr);
-    for (uint16_t row = 0; row * kBlockHeight < screen_->height_in_pixels; ++row) {
-        for (uint16_t column = 0; column * kBlockWidth < screen_->width_in_pixels; ++column) {
-            const uint32_t colour = BlockColour(column * 5u + row * 17u + variant * 11u);
-            xcb_change_gc(x_, gc, XCB_GC_FOREGROUND, &colour);
-            const xcb_rectangle_t block{static_cast<int16_t>(column * kBlockWidth),
-                                        static_cast<int16_t>(row * kBlockHeight), kBlockWidth, kBlockHeight};
-            xcb_poly_fill_rectangle(x_, pixmap, gc, 1, &block);
-        }
-    }
-    // As a background the blocks stay put under windows; clearing repaints the root.
-    xcb_change_window_attributes(x_, screen_->root, XCB_CW_BACK_PIXMAP, &pixmap);
-    xcb_clear_area(x_, 0, screen_->root, 0, 0, 0, 0);
-    xcb_free_gc(x_, gc);
-    xcb_free_pixmap(x_, pixmap);
+    PaintBlockWallpaper(x_, *screen_, variant);
     Sync();
 }
 
 void ViewerDesktop::SetTwoColourPointer() {
-    const xcb_pixmap_t source = xcb_generate_id(x_);
-    const xcb_pixmap_t mask = xcb_generate_id(x_);
-    constexpr uint16_t side = kPointerSize;
-    xcb_create_pixmap(x_, 1, source, screen_->root, side, side);
-    xcb_create_pixmap(x_, 1, mask, screen_->root, side, side);
-    const xcb_gcontext_t gc = xcb_generate_id(x_);
-    xcb_create_gc(x_, gc, source, 0, nullptr);
-    const uint32_t clear = 0;
-    const uint32_t set = 1;
-    const xcb_rectangle_t whole{0, 0, side, side};
-    const xcb_rectangle_t topHalf{0, 0, side, side / 2};
-    // Source bits pick the foreground (red), clear ones the background (yellow).
-    xcb_change_gc(x_, gc, XCB_GC_FOREGROUND, &clear);
-    xcb_poly_fill_rectangle(x_, source, gc, 1, &whole);
-    xcb_change_gc(x_, gc, XCB_GC_FOREGROUND, &set);
-    xcb_poly_fill_rectangle(x_, source, gc, 1, &topHalf);
-    xcb_poly_fill_rectangle(x_, mask, gc, 1, &whole);
-    const xcb_cursor_t cursor = xcb_generate_id(x_);
-    xcb_create_cursor(x_, cursor, source, mask, 0xFFFF, 0, 0, 0xFFFF, 0xFFFF, 0, 0, 0);
-    xcb_change_window_attributes(x_, screen_->root, XCB_CW_CURSOR, &cursor);
-    xcb_free_cursor(x_, cursor);
-    xcb_free_gc(x_, gc);
-    xcb_free_pixmap(x_, source);
-    xcb_free_pixmap(x_, mask);
+    SetTwoColourRootPointer(x_, *screen_);
     Sync();
 }
 
@@ -188,30 +124,9 @@ std::optional<int> ViewerDesktop::CloseViewer() {
     return viewer_->WaitForExit(kDeadline);
 }
 
-Area ViewerDesktop::ViewerWindowArea() {
-    ReplyPtr<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(x_, xcb_get_geometry(x_, viewerWindow_), nullptr));
-    ReplyPtr<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(
-        x_, xcb_translate_coordinates(x_, viewerWindow_, screen_->root, 0, 0), nullptr));
-    if (!geometry || !place) return {};
-    return Area{place->dst_x, place->dst_y, place->dst_x + geometry->width, place->dst_y + geometry->height};
-}
+Area ViewerDesktop::ViewerWindowArea() { return WindowArea(x_, viewerWindow_, screen_->root); }
 
-PixelImage ViewerDesktop::Read(xcb_drawable_t drawable, const Area& area) {
-    PixelImage image;
-    ReplyPtr<xcb_get_image_reply_t> reply(xcb_get_image_reply(
-        x_,
-        xcb_get_image(x_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<int16_t>(area.left),
-                      static_cast<int16_t>(area.top), static_cast<uint16_t>(area.Width()),
-                      static_cast<uint16_t>(area.Height()), ~0u),
-        nullptr));
-    if (!reply) return image;
-    image.width = static_cast<uint32_t>(area.Width());
-    image.height = static_cast<uint32_t>(area.Height());
-    const auto* words = reinterpret_cast<const uint32_t*>(xcb_get_image_data(reply.get()));
-    image.pixels.assign(words, words + size_t{image.width} * image.height);
-    return image;
-}
+PixelImage ViewerDesktop::Read(xcb_drawable_t drawable, const Area& area) { return ReadImage(x_, drawable, area); }
 
 PixelImage ViewerDesktop::ReadViewer() {
     const Area area = ViewerWindowArea();

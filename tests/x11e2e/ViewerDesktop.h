@@ -14,6 +14,7 @@
 
 #include <xcb/xcb.h>
 
+#include "ScreenAccess.h"
 #include "StretchedImageMatch.h"
 #include "ViewerProcess.h"
 #include "XvfbServer.h"
@@ -25,8 +26,6 @@ inline constexpr char kViewerTitle[] = "Velmar Skyrift (converted from Halvern s
 inline constexpr Area kLeftMonitor{0, 0, 1024, 768};
 inline constexpr Area kRightMonitor{1024, 0, 2048, 768};
 inline constexpr Area kWholeDesktop{0, 0, 2048, 768};
-// The side of the pointer SetTwoColourPointer makes.
-inline constexpr int32_t kPointerSize = 32;
 
 class ViewerDesktop : public ::testing::Test {
 protected:

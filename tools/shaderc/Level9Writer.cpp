@@ -82,7 +82,8 @@ private:
     uint32_t tempCount_ = 0;
     uint32_t firstConstant_ = 0;  // vertex: c0 is the runtime's position offset
     std::vector<platform::shader::Float4> constants_;
-    std::vector<std::pair<uint32_t, uint32_t>> samplers_;  // (texture slot, sampler slot) per s#
+    // The sampler slot each texture is sampled with; sN stands for texture N.
+    std::array<int, kMaxSamplers> samplerOfTexture_{};
     std::vector<uint32_t> declarations_;
     std::vector<uint32_t> code_;
     uint32_t arithmetic_ = 0;
@@ -119,6 +120,7 @@ void Translator::MapRegisters() {
     scratch_ = tempCount_;
     tempCount_ += 2;
     firstConstant_ = pixel_ ? 0 : 1;
+    samplerOfTexture_.fill(-1);
 }
 
 uint32_t Translator::ConstantFor(const platform::shader::Float4& value) {
@@ -134,14 +136,15 @@ uint32_t Translator::ConstantFor(const platform::shader::Float4& value) {
     return firstConstant_ + uint32_t(constants_.size() - 1);
 }
 
+// Shader model 2 has one register for a texture and its sampler. It takes
+// the texture's number, which runtimes that ignore the sampler table assume.
 uint32_t Translator::SamplerFor(uint32_t textureSlot, uint32_t samplerSlot) {
-    const std::pair<uint32_t, uint32_t> pair{textureSlot, samplerSlot};
-    const auto known = std::find(samplers_.begin(), samplers_.end(), pair);
-    if (known != samplers_.end()) return uint32_t(known - samplers_.begin());
-    if (samplers_.size() == kMaxSamplers) ExceedsLimits("more than 16 texture and sampler pairs");
-    if (textureSlot > 0xFF || samplerSlot > 0xFF) Refuse("a texture or sampler register above 255");
-    samplers_.push_back(pair);
-    return uint32_t(samplers_.size() - 1);
+    if (textureSlot >= kMaxSamplers) ExceedsLimits("texture t" + std::to_string(textureSlot) + ", at most t15");
+    if (samplerSlot >= kMaxSamplers) ExceedsLimits("sampler s" + std::to_string(samplerSlot) + ", at most s15");
+    int& sampler = samplerOfTexture_[textureSlot];
+    if (sampler >= 0 && sampler != int(samplerSlot)) Refuse("a texture sampled with two samplers");
+    sampler = int(samplerSlot);
+    return textureSlot;
 }
 
 uint32_t Translator::Source(const Operand& operand, uint32_t swizzle) {
@@ -294,10 +297,11 @@ void Translator::Declarations() {
             declarations_.push_back(MakeDestination(kRegisterInput, reg, 0xF));
         }
     }
-    for (size_t s = 0; s < samplers_.size(); ++s) {
+    for (uint32_t texture = 0; texture < kMaxSamplers; ++texture) {
+        if (samplerOfTexture_[texture] < 0) continue;
         declarations_.push_back(MakeInstructionToken(kOpDcl, 2));
         declarations_.push_back(MakeSamplerDeclaration(kSamplerTexture2D));
-        declarations_.push_back(MakeDestination(kRegisterSampler, uint32_t(s), 0xF));
+        declarations_.push_back(MakeDestination(kRegisterSampler, texture, 0xF));
     }
 }
 
@@ -328,8 +332,10 @@ std::vector<uint8_t> Translator::Assemble() const {
     program.push_back(kEndToken);
 
     std::vector<uint32_t> samplerRows;
-    for (size_t s = 0; s < samplers_.size(); ++s) {
-        samplerRows.push_back(MakeSamplerRow(uint32_t(s), samplers_[s].second, samplers_[s].first, kSamplerTexture2D));
+    for (uint32_t texture = 0; texture < kMaxSamplers; ++texture) {
+        if (samplerOfTexture_[texture] < 0) continue;
+        samplerRows.push_back(
+            MakeSamplerRow(texture, uint32_t(samplerOfTexture_[texture]), texture, kSamplerTexture2D));
     }
     std::vector<uint32_t> runtimeRows;
     if (!pixel_) runtimeRows.push_back(MakeRuntimeConstantRow(0, kRuntimePositionOffset));

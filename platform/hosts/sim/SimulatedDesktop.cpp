@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "SimulatedClock.h"
 #include "SimulatedDesktopShapes.h"
 #include "SimulatedHost.h"
 #include "SimulatedDesktopState.h"
@@ -178,9 +179,10 @@ void SimulatedDesktop::FailDuplications(HRESULT code, uint32_t count) {
     state_->duplicationFailures = count;
 }
 
-void SimulatedDesktop::SetStreaming(bool streaming) {
+void SimulatedDesktop::SetStreaming(bool streaming, uint32_t framesPerSecond) {
     std::lock_guard lock(state_->mutex);
     state_->streaming = streaming;
+    state_->streamPeriodTicks = framesPerSecond == 0 ? 0 : SimulatedClock::kTicksPerSecond / framesPerSecond;
     if (streaming) state_->changed.notify_all();
 }
 

@@ -83,8 +83,10 @@ public:
 
     // While on, an acquisition that finds nothing new on its output makes
     // the content move on (a bouncing window, a ticking corner, the pointer
-    // circling), so there is always a fresh frame.
-    void SetStreaming(bool streaming);
+    // circling), so there is always a fresh frame. With `framesPerSecond`
+    // the content moves at most that often on each output, as on a real
+    // display, and an acquisition waits for its next step.
+    void SetStreaming(bool streaming, uint32_t framesPerSecond = 0);
 
 private:
     bool ChangeLayout(const std::function<bool(std::vector<HostOutputDesc>&)>& edit);

@@ -5,6 +5,10 @@
 
 namespace platform::sim {
 
+namespace {
+constexpr uint32_t kDemoFramesPerSecond = 60;
+}
+
 void InstallDemoDesktop(const std::shared_ptr<SimulatedHost>& host) {
     HostOutputDesc landscape;
     landscape.name = L"\\\\.\\DISPLAY1";
@@ -15,7 +19,8 @@ void InstallDemoDesktop(const std::shared_ptr<SimulatedHost>& host) {
     portrait.rotation = DXGI_MODE_ROTATION_ROTATE90;
     SimulatedDesktop desktop({landscape, portrait});
     desktop.Install(host);
-    desktop.SetStreaming(true);
+    // At a display's rate: the programs on it cost what they would on a real one.
+    desktop.SetStreaming(true, kDemoFramesPerSecond);
 }
 
 }  // namespace platform::sim

@@ -88,6 +88,7 @@ void SimulatedDesktopState::ReplaceOutputs(const std::vector<HostOutputDesc>& de
             output.streamDx = same->streamDx;
             output.streamDy = same->streamDy;
             output.streamTick = same->streamTick;
+            output.streamDue = same->streamDue;
         } else {
             InitialiseImage(output);
         }
@@ -189,6 +190,16 @@ void SimulatedDesktopState::SetPointerShape(HostPointerShape shape) {
     pointer.shape = std::move(shape);
     ++pointer.shapeVersion;
     PointerChangedOn(OutputIndexAt(pointer.hotSpot));
+}
+
+int64_t SimulatedDesktopState::TicksUntilStreamStep(SimulatedOutput& output) {
+    if (streamPeriodTicks == 0) return 0;
+    const int64_t now = Now();
+    if (now < output.streamDue) return output.streamDue - now;
+    // A late step books the next one a whole period on, never a burst to catch up.
+    const int64_t next = output.streamDue + streamPeriodTicks;
+    output.streamDue = next > now ? next : now + streamPeriodTicks;
+    return 0;
 }
 
 void SimulatedDesktopState::StreamStep(SimulatedOutput& output) {

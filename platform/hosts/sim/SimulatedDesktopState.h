@@ -27,6 +27,7 @@ struct SimulatedOutput {
     int32_t streamDx = 0;
     int32_t streamDy = 0;
     uint32_t streamTick = 0;
+    int64_t streamDue = 0;  // host clock ticks; the next step may not come earlier
 };
 
 // What one open duplication has not been given yet.
@@ -61,6 +62,7 @@ public:
     SimulatedPointer pointer;
     std::vector<DuplicationFeed*> feeds;
     bool streaming = false;
+    int64_t streamPeriodTicks = 0;  // 0: a step whenever one is asked for
     HRESULT duplicationFailure = S_OK;
     uint32_t duplicationFailures = 0;
 
@@ -91,6 +93,9 @@ public:
     void SetPointerShape(HostPointerShape shape);
     // One step of moving content on `output` (and of the pointer on output 0).
     void StreamStep(SimulatedOutput& output);
+    // 0 when a paced stream may step `output` now (and then books its next
+    // step), else the host clock ticks until it may.
+    int64_t TicksUntilStreamStep(SimulatedOutput& output);
 
     // A new feed starts with the whole output dirty and a pointer report.
     void InitialiseFeed(DuplicationFeed& feed, const SimulatedOutput& output);

@@ -69,8 +69,11 @@ HRESULT SimulatedDuplication::AcquireNextFrame(uint32_t timeoutMilliseconds, con
         target.pitch < frameWidth * 4) {
         return E_INVALIDARG;
     }
-    // Waits for news (or streaming) until the time-out; true when there is a frame.
+    // Waits for news (or an unpaced stream) until the time-out; true when
+    // there is a frame. A paced stream's next step is waited for with a
+    // time-out of its own.
     auto ready = [this] { return feed_.lost || feed_.HasNews() || state_->streaming; };
+    auto news = [this] { return feed_.lost || feed_.HasNews(); };
     const auto deadline =
         std::chrono::steady_clock::now() +
         (timeoutMilliseconds == INFINITE ? std::chrono::nanoseconds(0) : state_->WaitDuration(timeoutMilliseconds));
@@ -80,15 +83,29 @@ HRESULT SimulatedDuplication::AcquireNextFrame(uint32_t timeoutMilliseconds, con
             feed_.lost = true;
             return DXGI_ERROR_ACCESS_LOST;
         }
-        if (!feed_.HasNews() && state_->streaming) state_->StreamStep(*output);
+        int64_t ticksToStep = 0;
+        if (!feed_.HasNews() && state_->streaming) {
+            ticksToStep = state_->TicksUntilStreamStep(*output);
+            if (ticksToStep == 0) state_->StreamStep(*output);
+        }
         if (feed_.HasNews()) {
             BuildFrame(*output, int32_t(output - state_->outputs.data()), target, frame);
             feed_.held = true;
             return S_OK;
         }
-        if (timeoutMilliseconds == INFINITE) {
-            state_->changed.wait(lock, ready);
-        } else if (!state_->changed.wait_until(lock, deadline, ready)) {
+        if (ticksToStep == 0) {
+            if (timeoutMilliseconds == INFINITE) {
+                state_->changed.wait(lock, ready);
+            } else if (!state_->changed.wait_until(lock, deadline, ready)) {
+                return DXGI_ERROR_WAIT_TIMEOUT;
+            }
+            continue;
+        }
+        const auto stepMilliseconds = static_cast<uint32_t>((ticksToStep + 9'999) / 10'000);
+        auto until = std::chrono::steady_clock::now() + state_->WaitDuration(stepMilliseconds);
+        if (timeoutMilliseconds != INFINITE) until = std::min(until, deadline);
+        if (!state_->changed.wait_until(lock, until, news) && timeoutMilliseconds != INFINITE &&
+            std::chrono::steady_clock::now() >= deadline) {
             return DXGI_ERROR_WAIT_TIMEOUT;
         }
     }

@@ -118,6 +118,10 @@ bool SimulatedWindow::Deliver(const Event& event) {
         case Event::Kind::Close:
             sink->OnCloseRequested();
             break;
+        case Event::Kind::Destroyed:
+            destroyed_ = true;
+            sink->OnDestroyed();
+            break;
         case Event::Kind::Input:
             sink->OnInput(event.message, event.wParam, event.lParam);
             break;
@@ -150,6 +154,8 @@ void SimulatedWindow::Resize(uint32_t width, uint32_t height) {
 }
 
 void SimulatedWindow::RequestClose() { Queue(Event{Event::Kind::Close}); }
+
+void SimulatedWindow::DestroyFromOutside() { Queue(Event{Event::Kind::Destroyed}); }
 
 void SimulatedWindow::SendInput(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     Queue(Event{Event::Kind::Input, 0, 0, message, wParam, lParam});

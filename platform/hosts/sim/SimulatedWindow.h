@@ -47,6 +47,8 @@ public:
     // ---- test controls (any thread); each takes effect on the next Pump
     void Resize(uint32_t width, uint32_t height);
     void RequestClose();
+    // Another client destroys the native window.
+    void DestroyFromOutside();
     void SendInput(uint32_t message, uintptr_t wParam, intptr_t lParam);
     void SetMinimized(bool minimized);
     void SetCovered(bool covered);
@@ -68,7 +70,7 @@ private:
     friend class SimulatedWindowLease;
 
     struct Event {
-        enum class Kind { Resize, Close, Input } kind = Kind::Close;
+        enum class Kind { Resize, Close, Destroyed, Input } kind = Kind::Close;
         uint32_t width = 0;  // Resize
         uint32_t height = 0;
         uint32_t message = 0;  // Input

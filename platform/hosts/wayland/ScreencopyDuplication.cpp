@@ -179,14 +179,16 @@ HRESULT ScreencopyDuplication::AcquireNextFrame(uint32_t timeoutMilliseconds, co
                                   buffer_->Format(),  yInverted_ != flipsRows_, flipsColumns_};
         if (firstFrame_) {
             frame.dirty.push_back(RECT{0, 0, static_cast<LONG>(frameWidth_), static_cast<LONG>(frameHeight_)});
+            CopyToFrame(image, frame.dirty.front(), target);
         } else {
+            // The damage may be one box around changes far apart: what
+            // really changed is found by comparing with the last frame.
             for (const RECT& damaged : damage_) {
                 const RECT rect = BufferRectToFrame(image, damaged);
-                if (rect.right > rect.left) frame.dirty.push_back(rect);
+                if (rect.right > rect.left) CopyChangedToFrame(image, rect, target, frame.dirty, tiles_);
             }
             x11::BoundDirtyRects(frame.dirty, static_cast<LONG>(frameWidth_), static_cast<LONG>(frameHeight_));
         }
-        for (const RECT& rect : frame.dirty) CopyToFrame(image, rect, target);
         const bool first = firstFrame_;
         firstFrame_ = false;
         // The next request waits in the compositor while the engine works on this one.

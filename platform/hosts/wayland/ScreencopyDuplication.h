@@ -83,6 +83,7 @@ private:
     bool firstFrame_ = true;
     bool frameHeld_ = false;
     std::vector<RECT> damage_;  // buffer coordinates, of the frame in flight
+    ChangedTileScratch tiles_;
     std::unique_ptr<WaylandShmBuffer> buffer_;
     uint32_t frameWidth_ = 0;
     uint32_t frameHeight_ = 0;

@@ -3,13 +3,71 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "WaylandProtocols.h"
 
 namespace platform::wayland {
 
 namespace {
 
+// Tiles of the comparison: wide enough for a fast inner loop, small enough
+// that a change is not taken for much more than it is.
+constexpr LONG kTileWidth = 64;
+constexpr LONG kTileHeight = 16;
+
 bool RedFirst(uint32_t format) { return format == WL_SHM_FORMAT_ABGR8888 || format == WL_SHM_FORMAT_XBGR8888; }
+
+const uint8_t* SourceRow(const ShmFrameImage& image, LONG frameRow) {
+    const LONG row = image.rowsFlipped ? static_cast<LONG>(image.height) - 1 - frameRow : frameRow;
+    return image.pixels + size_t(row) * image.stride;
+}
+
+// Pixels [x0, x1) of a row already in B8G8R8A8 order: made opaque, stored,
+// and compared with what was there.
+bool CopyChangedOpaque(const uint8_t* from, uint32_t* to, LONG x0, LONG x1) {
+    uint32_t differs = 0;
+    LONG x = x0;
+#if defined(__SSE2__)
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    __m128i changed = _mm_setzero_si128();
+    for (; x + 4 <= x1; x += 4) {
+        const __m128i pixels = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + size_t(x) * 4)), opaque);
+        auto* slot = reinterpret_cast<__m128i*>(to + x);
+        changed = _mm_or_si128(changed, _mm_xor_si128(pixels, _mm_loadu_si128(slot)));
+        _mm_storeu_si128(slot, pixels);
+    }
+    differs = _mm_movemask_epi8(_mm_cmpeq_epi8(changed, _mm_setzero_si128())) != 0xFFFF;
+#endif
+    for (; x < x1; ++x) {
+        uint32_t pixel;
+        std::memcpy(&pixel, from + size_t(x) * 4, 4);
+        pixel |= 0xFF000000u;
+        differs |= pixel ^ to[x];
+        to[x] = pixel;
+    }
+    return differs != 0;
+}
+
+// Pixels [x0, x1) of frame row y as the frame holds them; true when any differed.
+bool CopyChangedRow(const ShmFrameImage& image, LONG y, LONG x0, LONG x1, const HostFrameTarget& target) {
+    const uint8_t* from = SourceRow(image, y);
+    auto* to = reinterpret_cast<uint32_t*>(target.pixels + size_t(y) * target.pitch);
+    if (!image.columnsFlipped && !RedFirst(image.format)) return CopyChangedOpaque(from, to, x0, x1);
+    const bool swapRedBlue = RedFirst(image.format);
+    uint32_t differs = 0;
+    for (LONG x = x0; x < x1; ++x) {
+        const LONG column = image.columnsFlipped ? static_cast<LONG>(image.width) - 1 - x : x;
+        const uint8_t* p = from + size_t(column) * 4;
+        const uint32_t pixel = 0xFF000000u | uint32_t{p[swapRedBlue ? 0 : 2]} << 16 | uint32_t{p[1]} << 8 |
+                               uint32_t{p[swapRedBlue ? 2 : 0]};
+        differs |= pixel ^ to[x];
+        to[x] = pixel;
+    }
+    return differs != 0;
+}
 
 }  // namespace
 
@@ -26,6 +84,43 @@ RECT BufferRectToFrame(const ShmFrameImage& image, RECT rect) {
     if (image.rowsFlipped) rect = RECT{rect.left, height - rect.bottom, rect.right, height - rect.top};
     if (image.columnsFlipped) rect = RECT{width - rect.right, rect.top, width - rect.left, rect.bottom};
     return rect;
+}
+
+void CopyChangedToFrame(const ShmFrameImage& image, const RECT& rect, const HostFrameTarget& target,
+                        std::vector<RECT>& changed, ChangedTileScratch& scratch) {
+    // Rectangles that reach down to the strip being compared, by index:
+    // a span of the same columns below one of them grows it.
+    std::vector<size_t>& above = scratch.above;
+    std::vector<size_t>& reaching = scratch.reaching;
+    above.clear();
+    for (LONG top = rect.top; top < rect.bottom; top += kTileHeight) {
+        const LONG bottom = std::min(top + kTileHeight, rect.bottom);
+        reaching.clear();
+        LONG spanLeft = -1;
+        const auto closeSpan = [&](LONG right) {
+            for (size_t index : above) {
+                RECT& over = changed[index];
+                if (over.left == spanLeft && over.right == right) {
+                    over.bottom = bottom;
+                    reaching.push_back(index);
+                    spanLeft = -1;
+                    return;
+                }
+            }
+            reaching.push_back(changed.size());
+            changed.push_back(RECT{spanLeft, top, right, bottom});
+            spanLeft = -1;
+        };
+        for (LONG left = rect.left; left < rect.right; left += kTileWidth) {
+            const LONG right = std::min(left + kTileWidth, rect.right);
+            bool differs = false;
+            for (LONG y = top; y < bottom; ++y) differs |= CopyChangedRow(image, y, left, right, target);
+            if (differs && spanLeft < 0) spanLeft = left;
+            if (!differs && spanLeft >= 0) closeSpan(left);
+        }
+        if (spanLeft >= 0) closeSpan(rect.right);
+        std::swap(above, reaching);
+    }
 }
 
 void CopyToFrame(const ShmFrameImage& image, const RECT& rect, const HostFrameTarget& target) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/Host.h"
 
@@ -27,5 +28,17 @@ bool ShmFormatReadable(uint32_t format);
 RECT BufferRectToFrame(const ShmFrameImage& image, RECT rect);
 // `rect` in frame coordinates, inside both the image and the target.
 void CopyToFrame(const ShmFrameImage& image, const RECT& rect, const HostFrameTarget& target);
+// The same for a rectangle the compositor called damaged, which may hold far
+// more than what changed (a compositor may send one box around every change
+// on the output): the image is compared with the previous frame still in the
+// target, tile by tile, and only the tiles that differ are copied and
+// appended to `changed`, neighbours merged. `scratch` is kept by the
+// caller, so that repeated calls allocate nothing.
+struct ChangedTileScratch {
+    std::vector<size_t> above;
+    std::vector<size_t> reaching;
+};
+void CopyChangedToFrame(const ShmFrameImage& image, const RECT& rect, const HostFrameTarget& target,
+                        std::vector<RECT>& changed, ChangedTileScratch& scratch);
 
 }  // namespace platform::wayland

@@ -7,7 +7,24 @@
 
 namespace platform::x11 {
 
-std::unique_ptr<X11Connection> X11Connection::Open(const std::string& displayName) {
+namespace {
+
+const char* ConnectProblem(int error) {
+    switch (error) {
+        case XCB_CONN_CLOSED_PARSE_ERR:
+            return "this is no valid display name";
+        case XCB_CONN_CLOSED_INVALID_SCREEN:
+            return "the X server has no such screen";
+        case XCB_CONN_CLOSED_MEM_INSUFFICIENT:
+            return "out of memory";
+        default:
+            return "no X server accepts a connection there (none is running, or it refused this client)";
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<X11Connection> X11Connection::Open(const std::string& displayName, std::string* problem) {
     int screenNumber = 0;
     xcb_connection_t* connection = nullptr;
     {
@@ -17,14 +34,19 @@ std::unique_ptr<X11Connection> X11Connection::Open(const std::string& displayNam
         std::lock_guard lock(connecting);
         connection = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
     }
-    if (connection == nullptr) return nullptr;
-    if (xcb_connection_has_error(connection)) {
+    if (connection == nullptr) {
+        if (problem != nullptr) *problem = ConnectProblem(XCB_CONN_CLOSED_MEM_INSUFFICIENT);
+        return nullptr;
+    }
+    if (const int error = xcb_connection_has_error(connection)) {
+        if (problem != nullptr) *problem = ConnectProblem(error);
         xcb_disconnect(connection);
         return nullptr;
     }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
     if (screens.rem == 0) {
+        if (problem != nullptr) *problem = ConnectProblem(XCB_CONN_CLOSED_INVALID_SCREEN);
         xcb_disconnect(connection);
         return nullptr;
     }

@@ -14,8 +14,9 @@ namespace platform::x11 {
 
 class X11Connection {
 public:
-    // Null when the display cannot be reached. An empty name means $DISPLAY.
-    static std::unique_ptr<X11Connection> Open(const std::string& displayName);
+    // Null when the display cannot be reached, with the reason in `problem`
+    // when given. An empty name means $DISPLAY.
+    static std::unique_ptr<X11Connection> Open(const std::string& displayName, std::string* problem = nullptr);
     ~X11Connection();
     X11Connection(const X11Connection&) = delete;
     X11Connection& operator=(const X11Connection&) = delete;

@@ -108,6 +108,7 @@ void X11Duplication::DrainEvents() {
         if (type == 0) {
             // Errors of requests whose answers we do not read (subtracting
             // damage, say) mean nothing for the frames.
+            TraceXErrorEvent("capture", *event);
             continue;
         }
         if (type == extensions.damageFirstEvent + XCB_DAMAGE_NOTIFY) {
@@ -116,6 +117,8 @@ void X11Duplication::DrainEvents() {
             cursorChanged_ = true;
         } else if (IsLayoutNotice(*connection_, *event)) {
             layoutChanged_ = true;
+        } else if (type == XCB_MOTION_NOTIFY) {
+            pointerMoved_ = true;
         } else if (type == XCB_CONFIGURE_NOTIFY) {
             ownWindowsReshaped_ = true;
             damagePending_ = true;
@@ -201,9 +204,12 @@ void X11Duplication::AskForOwnWindows() {
     xcb_connection_t* c = connection_->Get();
     for (xcb_window_t window : ownIds_) {
         // A resize of our own window may paint nothing the damage would
-        // report, yet the mirror must follow it: ask for its reshapes.
+        // report, yet the mirror must follow it: ask for its reshapes. And
+        // the window's own selection of pointer motion keeps the motion
+        // events of a warped pointer from reaching the root (real motion
+        // arrives raw there anyway): ask for those too.
         if (std::find(watchedOwnIds_.begin(), watchedOwnIds_.end(), window) == watchedOwnIds_.end()) {
-            const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_POINTER_MOTION;
             xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
             watchedOwnIds_.push_back(window);
         }

@@ -62,7 +62,7 @@ private:
     uint64_t openedGeneration_;
     std::shared_ptr<const X11OwnWindows> ownWindows_;
     std::vector<xcb_window_t> ownIds_;
-    std::vector<xcb_window_t> watchedOwnIds_;  // told to report their reshapes to us
+    std::vector<xcb_window_t> watchedOwnIds_;  // told to report their reshapes and motion to us
     std::vector<xcb_translate_coordinates_cookie_t> ownPlaces_;
     std::vector<xcb_get_geometry_cookie_t> ownSizes_;
     std::vector<RECT> ownRects_;  // output coordinates

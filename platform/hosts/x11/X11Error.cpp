@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include "host/Trace.h"
+
 namespace platform::x11 {
 
 std::string DescribeXError(const xcb_generic_error_t& error) {
@@ -17,6 +19,12 @@ std::string DescribeXError(const xcb_generic_error_t& error) {
 
 void ReportXError(const char* what, const xcb_generic_error_t& error) {
     std::fprintf(stderr, "x11: %s: %s\n", what, DescribeXError(error).c_str());
+}
+
+void TraceXErrorEvent(const char* what, const xcb_generic_event_t& event) {
+    if (!Tracing(TraceArea::X11)) return;
+    TraceLine(TraceArea::X11, "%s: %s", what,
+              DescribeXError(reinterpret_cast<const xcb_generic_error_t&>(event)).c_str());
 }
 
 }  // namespace platform::x11

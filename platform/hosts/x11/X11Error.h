@@ -14,4 +14,8 @@ std::string DescribeXError(const xcb_generic_error_t& error);
 // Writes "x11: <what>: <description>" to standard error.
 void ReportXError(const char* what, const xcb_generic_error_t& error);
 
+// For an error that arrived as an event and is otherwise dropped: traced
+// under $SKYRIFT_TRACE=x11 as "<what>: <description>".
+void TraceXErrorEvent(const char* what, const xcb_generic_event_t& event);
+
 }  // namespace platform::x11

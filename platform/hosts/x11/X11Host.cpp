@@ -11,15 +11,22 @@
 
 namespace platform::x11 {
 
-std::shared_ptr<X11Host> X11Host::Open(const std::string& displayName) {
+std::shared_ptr<X11Host> X11Host::Open(const std::string& displayName, std::string* problem) {
     std::string name = displayName;
     if (name.empty()) {
         const char* fromEnvironment = std::getenv("DISPLAY");
-        if (fromEnvironment == nullptr || *fromEnvironment == '\0') return nullptr;
+        if (fromEnvironment == nullptr || *fromEnvironment == '\0') {
+            if (problem != nullptr) *problem = "no X display is named (DISPLAY is not set)";
+            return nullptr;
+        }
         name = fromEnvironment;
     }
-    auto connection = X11Connection::Open(name);
-    if (!connection) return nullptr;
+    std::string why;
+    auto connection = X11Connection::Open(name, &why);
+    if (!connection) {
+        if (problem != nullptr) *problem = "cannot open the X display \"" + name + "\": " + why;
+        return nullptr;
+    }
     WatchLayout(*connection);
     xcb_flush(connection->Get());
     return std::shared_ptr<X11Host>(new X11Host(std::move(name), std::move(connection)));

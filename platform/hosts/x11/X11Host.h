@@ -1,6 +1,7 @@
 // The live X11 desktop behind the platform: its RandR monitors are the
 // outputs, DAMAGE-driven captures their duplications, real X windows the
-// windows, xmessage the message boxes, CLOCK_MONOTONIC the clock.
+// windows, the desktop's dialog tool (or xmessage) the message boxes,
+// CLOCK_MONOTONIC the clock.
 #pragma once
 
 #include <atomic>
@@ -21,9 +22,10 @@ namespace platform::x11 {
 // layout generation.
 class X11Host final : public IHost, IHostMessageBoxes, IHostWindows, IHostOutputs {
 public:
-    // Null when the display cannot be opened. An empty name means $DISPLAY,
-    // and no $DISPLAY means no display.
-    static std::shared_ptr<X11Host> Open(const std::string& displayName = {});
+    // Null when the display cannot be opened, with a sentence for the user
+    // in `problem` (which display, and why) when given. An empty name means
+    // $DISPLAY, and no $DISPLAY means no display.
+    static std::shared_ptr<X11Host> Open(const std::string& displayName = {}, std::string* problem = nullptr);
 
     const char* Name() const override { return "x11"; }
     IHostClock& Clock() override { return clock_; }

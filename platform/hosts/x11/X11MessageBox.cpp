@@ -5,12 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <vector>
+#include <cstdlib>
 
 #include <windows.h>
 
+#include "X11Connection.h"
 #include "X11Text.h"
 
 extern char** environ;
@@ -18,9 +20,6 @@ extern char** environ;
 namespace platform::x11 {
 
 namespace {
-
-// The exit status of xmessage when its OK button was pressed.
-constexpr int kOkStatus = 101;
 
 class FileDescriptor {
 public:
@@ -49,8 +48,29 @@ void SendAll(int fd, const std::string& bytes) {
     }
 }
 
-// True when xmessage showed the box and the user dismissed it.
-bool RunXmessage(const std::string& displayName, const std::string& text, const std::string& caption) {
+// Ours, with the command's variables in place of the inherited ones.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& replacements) {
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string inherited = *entry;
+        const bool replaced = std::any_of(replacements.begin(), replacements.end(),
+                                          [&](const std::string& r) { return nameOf(r) == nameOf(inherited); });
+        if (!replaced) environment.push_back(inherited);
+    }
+    environment.insert(environment.end(), replacements.begin(), replacements.end());
+    return environment;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& text : strings) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// True when the program showed the box and the user dismissed it.
+bool Run(const DialogCommand& command) {
     int sockets[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return false;
     FileDescriptor ours(sockets[0]);
@@ -59,42 +79,48 @@ bool RunXmessage(const std::string& displayName, const std::string& text, const 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, theirs.Get(), STDIN_FILENO);
-    std::vector<std::string> arguments = {"xmessage", "-center", "-title", caption, "-buttons", "OK:101",
-                                          "-default", "OK"};
-    if (!displayName.empty()) {
-        arguments.push_back("-display");
-        arguments.push_back(displayName);
-    }
-    arguments.push_back("-file");
-    arguments.push_back("-");
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> arguments = command.arguments;
+    std::vector<std::string> environment = ChildEnvironment(command.environment);
+    std::vector<char*> argv = Pointers(arguments);
+    std::vector<char*> envp = Pointers(environment);
     pid_t child = 0;
-    const int spawned = posix_spawnp(&child, "xmessage", &actions, nullptr, argv.data(), environ);
+    // Fails at once (ENOENT) when the program is not installed.
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return false;
     theirs.Close();
-    SendAll(ours.Get(), text);
+    SendAll(ours.Get(), command.input);
     ours.Close();
 
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) return false;
     }
-    // 0: closed through the window manager; 1: xmessage could not run.
-    return WIFEXITED(status) && (WEXITSTATUS(status) == kOkStatus || WEXITSTATUS(status) == 0);
+    if (!WIFEXITED(status)) return false;
+    const auto& shown = command.shownStatuses;
+    return std::find(shown.begin(), shown.end(), WEXITSTATUS(status)) != shown.end();
 }
 
 }  // namespace
 
 int ShowMessageBox(const std::string& displayName, const std::wstring& text, const std::wstring& caption,
-                   uint32_t /*type*/) {
-    const std::string utf8Text = ToUtf8(text);
-    const std::string utf8Caption = ToUtf8(caption);
-    if (!RunXmessage(displayName, utf8Text, utf8Caption)) {
-        std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
-    }
+                   uint32_t type) {
+    DialogRequest request;
+    request.displayName = displayName;
+    request.text = text;
+    request.caption = caption;
+    request.type = type;
+    if (const char* desktop = std::getenv("XDG_CURRENT_DESKTOP")) request.desktop = desktop;
+    return ShowMessageBox(displayName, text, caption, DialogCommands(request));
+}
+
+int ShowMessageBox(const std::string& displayName, const std::wstring& text, const std::wstring& caption,
+                   const std::vector<DialogCommand>& commands) {
+    // A dialog program that cannot reach the display ends as if its box had
+    // been closed; without a display there is only standard error.
+    const bool reachable = X11Connection::Open(displayName) != nullptr;
+    const bool shown = reachable && std::any_of(commands.begin(), commands.end(), Run);
+    if (!shown) std::fprintf(stderr, "%s: %s\n", ToUtf8(caption).c_str(), ToUtf8(text).c_str());
     return IDOK;
 }
 

@@ -1,6 +1,7 @@
 #include "X11Text.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace platform::x11 {
 
@@ -53,6 +54,30 @@ std::wstring FromUtf8(std::string_view text) {
         if (valid && (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
         out += static_cast<wchar_t>(valid ? c : kReplacement);
         i += valid ? length : 1;
+    }
+    return out;
+}
+
+std::string ToLatin1(std::wstring_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t c : text) out += static_cast<uint32_t>(c) <= 0xFF ? static_cast<char>(c) : '?';
+    return out;
+}
+
+std::wstring WithLineFeeds(std::wstring_view text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c != L'\r' && c != L'\n') {
+            out += c;
+            continue;
+        }
+        out += L'\n';
+        // The other half of a two-character break.
+        const wchar_t other = c == L'\r' ? L'\n' : L'\r';
+        if (i + 1 < text.size() && text[i + 1] == other) ++i;
     }
     return out;
 }

@@ -93,7 +93,7 @@ X11Window::~X11Window() {
 }
 
 void X11Window::Show(bool show) {
-    if (!owned_) return;
+    if (!owned_ || destroyed_) return;
     if (show) {
         xcb_map_window(connection_->Get(), window_);
     } else {
@@ -147,8 +147,11 @@ void X11Window::Handle(const xcb_generic_event_t& event) {
             UpdateVisibility();
             break;
         case XCB_DESTROY_NOTIFY:
+            // Our own window's children report here too.
+            if (reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window != window_) break;
             destroyed_ = true;
             UpdateVisibility();
+            if (sink_ != nullptr) sink_->OnDestroyed();
             break;
         case XCB_VISIBILITY_NOTIFY:
             obscured_ = reinterpret_cast<const xcb_visibility_notify_event_t&>(event).state ==

@@ -10,6 +10,7 @@
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
 
+#include "X11Error.h"
 #include "X11ImageScale.h"
 #include "X11Reply.h"
 
@@ -97,6 +98,7 @@ void X11WindowPresenter::DrainEvents() {
     // Present events into their own queue; the rest are errors of requests
     // aimed at a window that may be gone, and mean nothing here.
     while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
+        if (event->response_type == 0) TraceXErrorEvent("presenter", *event);
     }
     if (special_ == nullptr) return;
     while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_special_event(c, special_)}) {

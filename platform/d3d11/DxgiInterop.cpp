@@ -1,0 +1,79 @@
+#include "DxgiInterop.h"
+
+#include "Device.h"
+#include "Texture2D.h"
+#include "host/Trace.h"
+
+namespace platform::d3d11::interop {
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+Texture2D* Ours(ID3D11Texture2D* texture) { return dynamic_cast<Texture2D*>(texture); }
+
+TexturePixels PixelsOf(const TextureSurface& surface) {
+    return TexturePixels{surface.Pixels(), surface.RowPitch(), surface.Desc().Width, surface.Desc().Height,
+                         surface.Desc().Format};
+}
+
+}  // namespace
+
+ComPtr<ID3D11Device> DeviceBehind(IUnknown* object) { return ComPtr<ID3D11Device>(Device::FromUnknown(object)); }
+
+HRESULT CreateTexture(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc, ComPtr<ID3D11Texture2D>& texture) {
+    texture.Reset();
+    Device* owner = Device::FromUnknown(device);
+    if (owner == nullptr) return E_INVALIDARG;
+    const HRESULT hr = Texture2D::Validate(&desc, nullptr, owner->GetFeatureLevel());
+    if (FAILED(hr)) {
+        TraceLine(TraceArea::Dxgi, "a %ux%u texture of format %u cannot be made on this device (0x%08X)", desc.Width,
+                  desc.Height, static_cast<unsigned>(desc.Format), static_cast<unsigned>(hr));
+        return hr;
+    }
+    texture = Texture2D::Create(*owner, desc, nullptr);
+    return S_OK;
+}
+
+bool ReadPixels(ID3D11Texture2D* texture, TexturePixels& pixels) {
+    const Texture2D* ours = Ours(texture);
+    if (ours == nullptr) return false;
+    pixels = PixelsOf(ours->Surface());
+    return true;
+}
+
+TextureWrite::TextureWrite(ID3D11Texture2D* texture) : texture_(Ours(texture)) {
+    if (texture_ != nullptr) pixels_ = PixelsOf(texture_->Surface());
+}
+
+void TextureWrite::Written(const RECT& rect) {
+    texture_->Surface().Writes().Record(raster::PixelRect{rect.left, rect.top, rect.right, rect.bottom});
+}
+
+void TextureWrite::WrittenWhole() { texture_->Surface().Writes().RecordWhole(); }
+
+WriteMark MarkNow(ID3D11Texture2D* texture) {
+    const Texture2D* ours = Ours(texture);
+    if (ours == nullptr) return WriteMark{};
+    return WriteMark{ours->Surface().Id(), ours->Surface().Writes().Version()};
+}
+
+bool WrittenSince(ID3D11Texture2D* texture, const WriteMark& since, std::vector<raster::PixelRect>& rects,
+                  WriteMark& now) {
+    now = MarkNow(texture);
+    if (now.storage == 0 || now.storage != since.storage) return false;
+    return Ours(texture)->Surface().Writes().ChangedSince(since.version, rects, now.version);
+}
+
+ULONG ApplicationReferences(ID3D11Texture2D* texture) {
+    const Texture2D* ours = Ours(texture);
+    return ours == nullptr ? 0 : ours->PublicReferenceCount();
+}
+
+HRESULT QueryTexture(ID3D11Texture2D* texture, REFIID riid, void** object) {
+    Texture2D* ours = Ours(texture);
+    if (ours == nullptr) return E_NOINTERFACE;
+    return ours->InternalQueryInterface(riid, object);
+}
+
+}  // namespace platform::d3d11::interop

@@ -1,0 +1,85 @@
+// The one way from DXGI (and from tests beside the device) into this device:
+// what swap chains and output duplications need of it beyond the Direct3D 11
+// API. Nothing else of the device's classes is visible outside it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <d3d11.h>
+#include <wrl/client.h>
+
+#include "raster/RasterMath.h"
+
+namespace platform::d3d11 {
+class Texture2D;
+}
+
+namespace platform::d3d11::interop {
+
+// One texture's pixels: `height` rows of `width` 4-byte pixels, row r at
+// `data + r * rowPitch`. For B8G8R8A8_UNORM a pixel is the bytes B, G, R, A
+// (0xAARRGGBB read as a little-endian 32-bit value); R8G8B8A8_UNORM keeps
+// R, G, B, A. `rowPitch` is at least width * 4 and may be larger. The pixels
+// stay valid while the texture, or any texture opened on the same shared
+// surface, is alive. Access is not synchronised: writers and readers agree
+// by the keyed mutex or by staying on the thread that uses the owning device.
+struct TexturePixels {
+    uint8_t* data = nullptr;
+    uint32_t rowPitch = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
+};
+
+// Our device behind `object` (the object itself, or what it answers for
+// ID3D11Device); null for anything else.
+Microsoft::WRL::ComPtr<ID3D11Device> DeviceBehind(IUnknown* object);
+
+// A texture that DXGI makes on `device` (a back buffer, a duplication's
+// frame): checked as CreateTexture2D checks it, but not an application's
+// call, so no planned fault applies. The HRESULT of the check; throws
+// std::bad_alloc. E_INVALIDARG for a device that is not ours.
+HRESULT CreateTexture(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc,
+                      Microsoft::WRL::ComPtr<ID3D11Texture2D>& texture);
+
+// False (pixels untouched) for null or foreign textures.
+bool ReadPixels(ID3D11Texture2D* texture, TexturePixels& pixels);
+
+// A write into a texture from outside the device. What is written must be
+// logged, or the device's incremental redraw will not see it.
+class TextureWrite {
+public:
+    explicit TextureWrite(ID3D11Texture2D* texture);
+    // False for null or foreign textures; nothing else may be called then.
+    bool IsOpen() const { return texture_ != nullptr; }
+    const TexturePixels& Pixels() const { return pixels_; }
+    // Logs `rect` (texture coordinates; cut to the texture) as written.
+    void Written(const RECT& rect);
+    void WrittenWhole();
+
+private:
+    Texture2D* texture_ = nullptr;
+    TexturePixels pixels_;
+};
+
+// Where the write log of a texture's storage stood.
+struct WriteMark {
+    uint64_t storage = 0;  // 0 for no storage
+    uint64_t version = 0;
+};
+WriteMark MarkNow(ID3D11Texture2D* texture);
+// Appends the rectangles written since `since` to `rects` and gives the mark
+// they lead up to; false when `since` is of another storage or the log no
+// longer reaches back that far (treat everything as changed).
+bool WrittenSince(ID3D11Texture2D* texture, const WriteMark& since, std::vector<raster::PixelRect>& rects,
+                  WriteMark& now);
+
+// References held on `texture` by the application and its views (bindings of
+// the context do not count); 0 for foreign textures.
+ULONG ApplicationReferences(ID3D11Texture2D* texture);
+// QueryInterface for the layer's own use (IDXGISwapChain::GetBuffer),
+// outside the fault plan.
+HRESULT QueryTexture(ID3D11Texture2D* texture, REFIID riid, void** object);
+
+}  // namespace platform::d3d11::interop

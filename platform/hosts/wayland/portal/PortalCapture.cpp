@@ -1,0 +1,151 @@
+// PipeWire and sd-bus first: the API headers' `interface` macro breaks them.
+#include <pipewire/pipewire.h>
+#include <systemd/sd-bus.h>
+
+#include "PortalCapture.h"
+
+#include <algorithm>
+
+#include "PipeWireDuplication.h"
+#include "RestoreTokenStore.h"
+
+namespace platform::portal {
+
+PortalCapture::PortalCapture(PortalCaptureOptions options, IHostClock& clock)
+    : options_(std::move(options)), clock_(clock) {
+    if (!options_.connect) {
+        const auto timeout = options_.request.callTimeout;
+        options_.connect = [timeout] { return OpenSessionBus(timeout); };
+    }
+    if (options_.tokenPath.empty()) options_.tokenPath = RestoreTokenStore::DefaultPath();
+}
+
+bool PortalCapture::SessionAliveLocked() {
+    return session_ && !session_->Closed() && !(streamEnded_ && streamEnded_->load());
+}
+
+bool PortalCapture::ProbeSize(uint32_t nodeId, int32_t& width, int32_t& height) {
+    const int fd = session_->OpenPipeWireRemote();
+    if (fd < 0) return false;
+    PipeWireStreamTarget target;
+    target.remoteFd = fd;
+    target.nodeId = nodeId;
+    target.negotiationTimeout = options_.negotiationTimeout;
+    std::unique_ptr<IHostDuplication> probe;
+    if (FAILED(PipeWireDuplication::Open(std::move(target), clock_, probe))) return false;
+    uint32_t w = 0;
+    uint32_t h = 0;
+    probe->GetFrameSize(w, h);
+    width = static_cast<int32_t>(w);
+    height = static_cast<int32_t>(h);
+    return true;
+}
+
+PortalOutcome PortalCapture::OpenSessionLocked() {
+    const RestoreTokenStore tokens(options_.tokenPath);
+    ScreenCastRequest request = options_.request;
+    request.restoreToken = tokens.Load();
+    std::unique_ptr<ScreenCastSession> session;
+    PortalOutcome outcome = ScreenCastSession::Open(options_.connect(), request, session);
+    if (!outcome.ok()) return outcome;
+    if (!session->RestoreToken().empty() && session->RestoreToken() != request.restoreToken) {
+        tokens.Save(session->RestoreToken());
+    }
+    session_ = std::move(session);
+    streamEnded_ = std::make_shared<std::atomic<bool>>(false);
+
+    // Outputs in a stable order: by position, then as the portal listed them.
+    std::vector<Output> outputs;
+    LONG nextLeft = 0;
+    uint32_t number = 0;
+    for (const PortalStream& stream : session_->Streams()) {
+        int32_t width = stream.width;
+        int32_t height = stream.height;
+        if (!stream.hasSize && !ProbeSize(stream.nodeId, width, height)) continue;
+        // A stream without a place goes to the right of the ones before it.
+        const LONG left = stream.hasPosition ? stream.x : nextLeft;
+        const LONG top = stream.hasPosition ? stream.y : 0;
+        Output output;
+        output.nodeId = stream.nodeId;
+        output.desc.name = L"Screen cast " + std::to_wstring(number++);
+        output.desc.desktop = RECT{left, top, left + width, top + height};
+        outputs.push_back(output);
+        nextLeft = std::max(nextLeft, left + width);
+    }
+    std::stable_sort(outputs.begin(), outputs.end(), [](const Output& a, const Output& b) {
+        if (a.desc.desktop.left != b.desc.desktop.left) return a.desc.desktop.left < b.desc.desktop.left;
+        return a.desc.desktop.top < b.desc.desktop.top;
+    });
+    if (outputs.empty()) {
+        session_.reset();
+        return {PortalResult::Failed, "The desktop portal shared no screen whose size could be learnt."};
+    }
+    outputs_ = std::move(outputs);
+    return outcome;
+}
+
+PortalOutcome PortalCapture::EnsureSession() {
+    std::lock_guard lock(mutex_);
+    if (SessionAliveLocked()) return PortalOutcome::Success();
+    if (session_) {
+        // Everything opened on the old session is stale.
+        session_.reset();
+        outputs_.clear();
+        generation_->fetch_add(1);
+    }
+    return OpenSessionLocked();
+}
+
+std::vector<HostOutputDesc> PortalCapture::EnumerateOutputs() {
+    EnsureSession();
+    std::lock_guard lock(mutex_);
+    std::vector<HostOutputDesc> descs;
+    for (const Output& output : outputs_) descs.push_back(output.desc);
+    return descs;
+}
+
+uint64_t PortalCapture::LayoutGeneration() {
+    std::lock_guard lock(mutex_);
+    if (session_ && !SessionAliveLocked()) {
+        session_.reset();
+        outputs_.clear();
+        generation_->fetch_add(1);
+    }
+    return generation_->load();
+}
+
+bool PortalCapture::CursorAsMetadata() {
+    std::lock_guard lock(mutex_);
+    return session_ && session_->Cursor() == CursorDelivery::Metadata;
+}
+
+HRESULT PortalCapture::OpenDuplication(uint32_t outputIndex, uint64_t layoutGeneration,
+                                       std::unique_ptr<IHostDuplication>& duplication) {
+    duplication.reset();
+    PipeWireStreamTarget target;
+    {
+        std::lock_guard lock(mutex_);
+        if (!SessionAliveLocked()) return E_ACCESSDENIED;
+        // The session moved on since the caller enumerated: it must start over.
+        if (layoutGeneration != generation_->load()) return E_ACCESSDENIED;
+        if (outputIndex >= outputs_.size()) return E_INVALIDARG;
+        const Output& output = outputs_[outputIndex];
+        target.remoteFd = session_->OpenPipeWireRemote();
+        if (target.remoteFd < 0) return E_ACCESSDENIED;
+        target.nodeId = output.nodeId;
+        target.frameWidth = static_cast<uint32_t>(output.desc.desktop.right - output.desc.desktop.left);
+        target.frameHeight = static_cast<uint32_t>(output.desc.desktop.bottom - output.desc.desktop.top);
+        target.layoutGeneration = generation_;
+        target.openedGeneration = layoutGeneration;
+        target.streamEnded = streamEnded_;
+        target.negotiationTimeout = options_.negotiationTimeout;
+    }
+    const std::shared_ptr<std::atomic<bool>> ended = target.streamEnded;
+    const HRESULT opened = PipeWireDuplication::Open(std::move(target), clock_, duplication);
+    // A stream that can no longer be reached (its node gone after a pause)
+    // needs a new session.
+    if (FAILED(opened)) ended->store(true);
+    return opened;
+}
+
+}  // namespace platform::portal

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Runs a test program inside a private headless Wayland desktop that offers
+# the screen-cast portal: sway (headless, pixman), its own session bus,
+# PipeWire, WirePlumber, xdg-desktop-portal and xdg-desktop-portal-wlr set to
+# share an output without asking. sway refuses to run as root, so as root the
+# whole desktop runs as an unprivileged user made for the run and removed
+# after it.
+#
+#   portal-stack.sh [--refuse] PROGRAM [ARGS...]
+#
+# --refuse points the portal at an output that does not exist, so every
+# screen-cast request is refused.
+set -euo pipefail
+
+refuse=0
+if [[ ${1:-} == --refuse ]]; then refuse=1; shift; fi
+program=$(readlink -f "$1"); shift
+here=$(dirname "$(readlink -f "$0")")
+user=skyrift-portal
+
+# One desktop at a time: they share the user.
+exec 9>/tmp/skyrift-portal-stack.lock
+flock 9
+
+work=$(mktemp -d /tmp/skyrift-portal.XXXXXX)
+made_user=0
+cleanup() {
+  local status=$?
+  if ((made_user)); then
+    # Services the bus started end with it, a moment after the run.
+    for _ in $(seq 50); do userdel "$user" 2>/dev/null && break; sleep 0.1; done
+    id "$user" >/dev/null 2>&1 && userdel --force "$user" 2>/dev/null
+  fi
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+
+run_as=()
+if [[ $(id -u) -eq 0 ]]; then
+  if ! id "$user" >/dev/null 2>&1; then
+    useradd --system --no-create-home --home-dir "$work/home" --shell /usr/sbin/nologin "$user"
+    made_user=1
+  fi
+  run_as=(runuser -u "$user" --)
+fi
+
+mkdir -p "$work/bin" "$work/home/.config/xdg-desktop-portal-wlr" "$work/runtime"
+# The program may live where the user cannot read (a clone under /root).
+cp "$program" "$work/bin/"
+cp "$here/portal-stack-inside.sh" "$work/bin/"
+output=HEADLESS-1
+((refuse)) && output=NO-SUCH-OUTPUT
+cat > "$work/home/.config/xdg-desktop-portal-wlr/config" <<CONFIG
+[screencast]
+chooser_type=none
+output_name=$output
+CONFIG
+chmod 700 "$work/runtime"
+if ((${#run_as[@]})); then chown -R "$user" "$work"; fi
+chmod 755 "$work"
+
+mode=live
+((refuse)) && mode=refuse
+exec 3>&1
+env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin HOME="$work/home" \
+  XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/home/.config" \
+  XDG_STATE_HOME="$work/home/.local/state" XDG_CURRENT_DESKTOP=sway \
+  ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" TSAN_OPTIONS="${TSAN_OPTIONS:-}" \
+  SKYRIFT_PORTAL_STACK="$mode" \
+  "${run_as[@]}" dbus-run-session -- bash "$work/bin/portal-stack-inside.sh" "$work" \
+  "$work/bin/$(basename "$program")" "$@"
