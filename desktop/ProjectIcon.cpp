@@ -41,7 +41,8 @@ constexpr Colour kSkyBottom = Rgb(0x2F7FD8);
 constexpr Colour kFrameColour = Rgb(0xFFFFFF);
 constexpr Colour kInteriorColour = Rgb(0xCFE6FF);
 constexpr Colour kPointerColour = Rgb(0x0B1530);
-constexpr double kPointer[][2] = {{20, 17}, {20, 28}, {22.8, 25.4}, {24.8, 29.6}, {26.6, 28.8}, {24.6, 24.6}, {28.4, 24.4}};
+constexpr double kPointer[][2] = {{20, 17},     {20, 28},     {22.8, 25.4}, {24.8, 29.6},
+                                  {26.6, 28.8}, {24.6, 24.6}, {28.4, 24.4}};
 // Levels below the top one; the deepest shows an empty window.
 constexpr int kNestedLevels = 6;
 
@@ -67,8 +68,10 @@ Colour Sample(double x, double y, int level) {
         colour = kInteriorColour;
         if (level < kNestedLevels) {
             // The window shows the whole drawing stretched over its inside.
-            const double u = kBase.left + (x - kInterior.left) * (kBase.right - kBase.left) / (kInterior.right - kInterior.left);
-            const double v = kBase.top + (y - kInterior.top) * (kBase.bottom - kBase.top) / (kInterior.bottom - kInterior.top);
+            const double scaleX = (kBase.right - kBase.left) / (kInterior.right - kInterior.left);
+            const double scaleY = (kBase.bottom - kBase.top) / (kInterior.bottom - kInterior.top);
+            const double u = kBase.left + (x - kInterior.left) * scaleX;
+            const double v = kBase.top + (y - kInterior.top) * scaleY;
             colour = Over(Sample(u, v, level + 1), colour);
         }
     }
@@ -89,7 +92,9 @@ std::vector<uint32_t> DrawProjectIcon(uint32_t size) {
             double r = 0, g = 0, b = 0, a = 0;
             for (int sy = 0; sy < kSamples; ++sy) {
                 for (int sx = 0; sx < kSamples; ++sx) {
-                    const Colour c = Sample((px + (sx + 0.5) / kSamples) * unit, (py + (sy + 0.5) / kSamples) * unit, 0);
+                    const double x = (px + (sx + 0.5) / kSamples) * unit;
+                    const double y = (py + (sy + 0.5) / kSamples) * unit;
+                    const Colour c = Sample(x, y, 0);
                     r += c.r * c.a;
                     g += c.g * c.a;
                     b += c.b * c.a;
@@ -97,7 +102,9 @@ std::vector<uint32_t> DrawProjectIcon(uint32_t size) {
                 }
             }
             uint32_t word = 0;
-            if (a > 0) word = Byte(a / (kSamples * kSamples)) << 24 | Byte(r / a) << 16 | Byte(g / a) << 8 | Byte(b / a);
+            if (a > 0) {
+                word = Byte(a / (kSamples * kSamples)) << 24 | Byte(r / a) << 16 | Byte(g / a) << 8 | Byte(b / a);
+            }
             pixels[size_t{py} * size + px] = word;
         }
     }

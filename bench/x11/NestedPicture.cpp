@@ -102,9 +102,11 @@ void Measure(const char* step, Desktop& desktop, xcb_window_t window, const Area
             break;
         }
     }
-    std::printf("%s: 35 dB after %s ms, %.1f dB at 1 s, still after %.0f ms\n", step,
-                converged == Clock::time_point{} ? "never" : std::to_string(int(Milliseconds(converged - start))).c_str(),
-                atOneSecond, Milliseconds(lastChange - start));
+    const std::string reached = converged == Clock::time_point{}
+                                    ? std::string("never")
+                                    : std::to_string(int(Milliseconds(converged - start)));
+    std::printf("%s: 35 dB after %s ms, %.1f dB at 1 s, still after %.0f ms\n", step, reached.c_str(), atOneSecond,
+                Milliseconds(lastChange - start));
 }
 
 }  // namespace

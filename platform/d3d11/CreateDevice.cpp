@@ -7,7 +7,7 @@
 
 #include "Device.h"
 #include "ImmediateContext.h"
-#include "com/ApiGuard.h"
+#include "com/HresultGuard.h"
 #include "com/PlannedFailure.h"
 #include "com/RawValue.h"
 #include "dxgi/Adapter.h"

@@ -10,7 +10,7 @@
 #include <dxgi1_2.h>
 #include <wrl/client.h>
 
-#include "com/ApiGuard.h"
+#include "com/HresultGuard.h"
 #include "com/ComObject.h"
 #include "com/PlannedFailure.h"
 #include "host/Trace.h"

@@ -5,7 +5,7 @@
 
 #include "Device.h"
 #include "ResourceCopy.h"
-#include "com/ApiGuard.h"
+#include "com/HresultGuard.h"
 #include "com/PlannedFailure.h"
 #include "com/QueryInterface.h"
 

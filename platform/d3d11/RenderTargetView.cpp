@@ -33,7 +33,7 @@ HRESULT RenderTargetView::Validate(const Device& device, ID3D11Resource* resourc
 }
 
 RenderTargetView::RenderTargetView(Device& device, Texture2D& texture, const D3D11_RENDER_TARGET_VIEW_DESC& desc)
-    : TextureView(device, texture), desc_(desc) {}
+    : ViewOfTexture(device, texture), desc_(desc) {}
 
 ComPtr<RenderTargetView> RenderTargetView::Create(Device& device, ID3D11Resource* resource,
                                                   const D3D11_RENDER_TARGET_VIEW_DESC& resolved) {

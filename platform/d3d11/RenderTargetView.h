@@ -4,11 +4,11 @@
 #include <d3d11.h>
 #include <wrl/client.h>
 
-#include "TextureView.h"
+#include "ViewOfTexture.h"
 
 namespace platform::d3d11 {
 
-class RenderTargetView final : public TextureView<ID3D11RenderTargetView> {
+class RenderTargetView final : public ViewOfTexture<ID3D11RenderTargetView> {
 public:
     // Fills `resolved` (format made explicit) when valid.
     static HRESULT Validate(const Device& device, ID3D11Resource* resource, const D3D11_RENDER_TARGET_VIEW_DESC* desc,

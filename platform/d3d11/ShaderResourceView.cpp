@@ -47,7 +47,7 @@ HRESULT ShaderResourceView::Validate(const Device& device, ID3D11Resource* resou
 
 ShaderResourceView::ShaderResourceView(Device& device, Texture2D& texture,
                                        const D3D11_SHADER_RESOURCE_VIEW_DESC& desc)
-    : TextureView(device, texture), desc_(desc) {}
+    : ViewOfTexture(device, texture), desc_(desc) {}
 
 ComPtr<ShaderResourceView> ShaderResourceView::Create(Device& device, ID3D11Resource* resource,
                                                       const D3D11_SHADER_RESOURCE_VIEW_DESC& resolved) {

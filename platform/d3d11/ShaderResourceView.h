@@ -4,11 +4,11 @@
 #include <d3d11.h>
 #include <wrl/client.h>
 
-#include "TextureView.h"
+#include "ViewOfTexture.h"
 
 namespace platform::d3d11 {
 
-class ShaderResourceView final : public TextureView<ID3D11ShaderResourceView> {
+class ShaderResourceView final : public ViewOfTexture<ID3D11ShaderResourceView> {
 public:
     // Fills `resolved` (format and mip count made explicit) when valid.
     static HRESULT Validate(const Device& device, ID3D11Resource* resource,

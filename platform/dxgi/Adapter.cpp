@@ -1,7 +1,7 @@
 #include "Adapter.h"
 
 #include "Output.h"
-#include "com/ApiGuard.h"
+#include "com/HresultGuard.h"
 #include "com/PlannedFailure.h"
 
 namespace platform::dxgi {

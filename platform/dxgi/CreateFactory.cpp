@@ -3,7 +3,7 @@
 #include <dxgi.h>
 
 #include "Factory.h"
-#include "com/ApiGuard.h"
+#include "com/HresultGuard.h"
 
 extern "C" HRESULT WINAPI CreateDXGIFactory1(REFIID riid, void** ppFactory) {
     return platform::com::GuardHr([&]() -> HRESULT {

@@ -5,7 +5,7 @@
 #include "Adapter.h"
 #include "OcclusionRegistry.h"
 #include "SwapChain.h"
-#include "com/ApiGuard.h"
+#include "com/HresultGuard.h"
 #include "com/PlannedFailure.h"
 #include "d3d11/DxgiInterop.h"
 #include "host/Trace.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "OutputDuplicationFactory.h"
-#include "com/ApiGuard.h"
+#include "com/HresultGuard.h"
 #include "com/PlannedFailure.h"
 #include "d3d11/DxgiInterop.h"
 

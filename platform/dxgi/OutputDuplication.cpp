@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "OutputDuplicationFactory.h"
-#include "com/ApiGuard.h"
+#include "com/HresultGuard.h"
 #include "com/PlannedFailure.h"
 #include "d3d11/DxgiInterop.h"
 

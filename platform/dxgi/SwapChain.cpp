@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "com/ApiGuard.h"
+#include "com/HresultGuard.h"
 #include "com/PlannedFailure.h"
 #include "win32/WindowAccess.h"
 #include "com/RawValue.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include <windows.h>
@@ -34,9 +33,14 @@ struct HostOption {
     std::shared_ptr<IHost> (*open)(std::string& problem);
 };
 
-// A Wayland session whose compositor offers no screen copy is told so and the
-// program ends: XWayland's X root would show only the X clients, a wrong picture.
-std::shared_ptr<IHost> OpenWayland(std::string& problem) {
+enum class WaylandCapture { Automatic, ScreenCopy, Portal };
+
+// A Wayland session captures through the screen-copy protocol where the
+// compositor offers it, else through the desktop portal. One that can do
+// neither (no screen copy, the portal refused or is missing) is told why and
+// the program ends: XWayland's X root would show only the X clients, a wrong
+// picture.
+std::shared_ptr<IHost> OpenWaylandWith(WaylandCapture capture, std::string& problem) {
 #if SKYRIFT_HAVE_WAYLAND
     const char* named = std::getenv("WAYLAND_DISPLAY");
     if (named == nullptr || *named == '\0') {
@@ -44,14 +48,37 @@ std::shared_ptr<IHost> OpenWayland(std::string& problem) {
         return nullptr;
     }
     std::shared_ptr<wayland::WaylandHost> host = wayland::WaylandHost::Open();
-    if (!host) problem = "cannot connect to the Wayland display \"" + std::string(named) + "\"";
-    if (!host || host->CanCapture()) return host;
-    host->MessageBoxes().Show(kNoScreenCopyText, L"Velmar Skyrift", MB_OK | MB_ICONERROR);
+    if (!host) {
+        problem = "cannot connect to the Wayland display \"" + std::string(named) + "\"";
+        return host;
+    }
+    if (capture != WaylandCapture::Portal && host->CanCapture()) return host;
+    std::wstring text = kNoScreenCopyText;
+#if SKYRIFT_HAVE_PORTAL
+    if (capture != WaylandCapture::ScreenCopy) {
+        std::string failure;
+        if (host->CaptureThroughPortal(failure)) return host;
+        text = std::wstring(failure.begin(), failure.end());
+        if (capture == WaylandCapture::Automatic) text += L"\n\n" + std::wstring(kNoScreenCopyText);
+    }
+#endif
+    host->MessageBoxes().Show(text, L"Velmar Skyrift", MB_OK | MB_ICONERROR);
     std::exit(0);
 #else
+    static_cast<void>(capture);
     static_cast<void>(problem);  // not built: nothing to say
     return nullptr;
 #endif
+}
+
+std::shared_ptr<IHost> OpenWayland(std::string& problem) {
+    return OpenWaylandWith(WaylandCapture::Automatic, problem);
+}
+std::shared_ptr<IHost> OpenWaylandScreenCopy(std::string& problem) {
+    return OpenWaylandWith(WaylandCapture::ScreenCopy, problem);
+}
+std::shared_ptr<IHost> OpenWaylandPortal(std::string& problem) {
+    return OpenWaylandWith(WaylandCapture::Portal, problem);
 }
 
 std::shared_ptr<IHost> OpenX11(std::string& problem) {
@@ -72,6 +99,8 @@ std::shared_ptr<IHost> OpenSimulated(std::string&) {
 
 constexpr HostOption kHostOptions[] = {
     {HostKind::Wayland, "wayland", &OpenWayland},
+    {HostKind::Wayland, "screencopy", &OpenWaylandScreenCopy},
+    {HostKind::Wayland, "portal", &OpenWaylandPortal},
     {HostKind::X11, "x11", &OpenX11},
     {HostKind::Simulated, "sim", &OpenSimulated},
 };
@@ -87,19 +116,19 @@ bool Usable(std::span<const HostKind> usable, HostKind kind) {
 
 void Say(const std::string& line) { std::fprintf(stderr, "SKYRIFT_HOST: %s\n", line.c_str()); }
 
-// The kind that $SKYRIFT_HOST names, when it names a usable one.
-std::optional<HostKind> AskedFor(std::span<const HostKind> usable) {
+// The option that $SKYRIFT_HOST names, when it names a usable one.
+const HostOption* AskedFor(std::span<const HostKind> usable) {
     const char* value = std::getenv("SKYRIFT_HOST");
-    if (value == nullptr || *value == '\0') return std::nullopt;
+    if (value == nullptr || *value == '\0') return nullptr;
     const std::string_view asked(value);
     for (const HostOption& option : kHostOptions) {
         if (asked != option.name) continue;
-        if (Usable(usable, option.kind)) return option.kind;
+        if (Usable(usable, option.kind)) return &option;
         Say(std::string(option.name) + " cannot serve this program's windows; choosing as without it");
-        return std::nullopt;
+        return nullptr;
     }
     Say("no host is called \"" + std::string(asked) + "\"; choosing as without it");
-    return std::nullopt;
+    return nullptr;
 }
 
 HostChoice Open(const HostOption& option) {
@@ -113,18 +142,17 @@ HostChoice Open(const HostOption& option) {
 }  // namespace
 
 HostChoice ChooseHost(std::span<const HostKind> usable) {
-    const std::optional<HostKind> asked = AskedFor(usable);
+    const HostOption* asked = AskedFor(usable);
     std::string problems;
-    if (asked) {
-        const HostOption& option = OptionOf(*asked);
-        HostChoice choice = Open(option);
+    if (asked != nullptr) {
+        HostChoice choice = Open(*asked);
         if (choice.host) return choice;
-        Say(std::string(option.name) + " cannot be reached; choosing as without it");
+        Say(std::string(asked->name) + " cannot be reached; choosing as without it");
         problems = choice.problem;
     }
     for (const HostKind kind : usable) {
         // The simulated desktop only when asked for; the asked one was tried.
-        if (kind == HostKind::Simulated || kind == asked) continue;
+        if (kind == HostKind::Simulated || (asked != nullptr && kind == asked->kind)) continue;
         HostChoice choice = Open(OptionOf(kind));
         if (choice.host) return choice;
         if (!choice.problem.empty()) problems += (problems.empty() ? "" : "; ") + choice.problem;

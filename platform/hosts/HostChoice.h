@@ -27,8 +27,10 @@ struct HostChoice {
 // names the one to use (a name that is unknown, not usable or cannot be
 // reached is said on standard error and left aside); without it, the first
 // live desktop in `usable` that can be reached. The Wayland host is reached through
-// $WAYLAND_DISPLAY; a compositor there without screen copy gets a message
-// box and the program ends. The simulated host, streaming a moving demo
+// $WAYLAND_DISPLAY and captures through the compositor's screen copy where
+// offered, else through the desktop portal ("screencopy" or "portal" name the
+// Wayland host with one of the two); when neither can capture, a message box
+// says why and the program ends. The simulated host, streaming a moving demo
 // desktop, runs only when named: a live desktop that cannot be reached is no
 // reason to show a made-up one, so the choice then has no host, and its
 // problem says which displays were tried and why they failed.

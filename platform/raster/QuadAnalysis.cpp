@@ -44,6 +44,202 @@ int32_t UnitStep(double slope, bool& ok) {
 // conversions to integers defined for absurd coordinates.
 constexpr double kTexelIndexLimit = 1 << 30;
 
+// The six vertices of a quad, snapped to the 16.8 screen grid, and the
+// rectangle they span.
+struct SnappedQuad {
+    const Float4* registers[6];
+    int64_t sx[6];
+    int64_t sy[6];
+    int64_t x0 = 0;
+    int64_t x1 = 0;
+    int64_t y0 = 0;
+    int64_t y1 = 0;
+};
+
+// Finite positions of equal w (so attributes are affine) that need no
+// clipping, spanning a rectangle of some area.
+bool SnapQuad(const DrawCall& call, uint32_t firstVertex, SnappedQuad& quad) {
+    const VertexStream& vs = call.vertices;
+    const Viewport& vp = call.viewport;
+    for (uint32_t i = 0; i < 6; ++i) {
+        quad.registers[i] = vs.registers + static_cast<size_t>(firstVertex + i) * vs.registersPerVertex;
+        const Float4& p = quad.registers[i][vs.positionRegister];
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]) || !std::isfinite(p[3]) ||
+            p[3] != quad.registers[0][vs.positionRegister][3]) {
+            return false;
+        }
+    }
+    const float guardX = GuardExtent(vp.width);
+    const float guardY = GuardExtent(vp.height);
+    for (uint32_t t = 0; t < 2; ++t) {
+        const Float4* positions[3] = {&quad.registers[3 * t][vs.positionRegister],
+                                      &quad.registers[3 * t + 1][vs.positionRegister],
+                                      &quad.registers[3 * t + 2][vs.positionRegister]};
+        if (!InsideViewVolume(positions, guardX, guardY)) {
+            return false;
+        }
+    }
+    for (uint32_t i = 0; i < 6; ++i) {
+        quad.sx[i] = SnappedScreenX(quad.registers[i][vs.positionRegister], vp);
+        quad.sy[i] = SnappedScreenY(quad.registers[i][vs.positionRegister], vp);
+    }
+    quad.x0 = quad.x1 = quad.sx[0];
+    quad.y0 = quad.y1 = quad.sy[0];
+    for (uint32_t i = 1; i < 6; ++i) {
+        quad.x0 = std::min(quad.x0, quad.sx[i]);
+        quad.x1 = std::max(quad.x1, quad.sx[i]);
+        quad.y0 = std::min(quad.y0, quad.sy[i]);
+        quad.y1 = std::max(quad.y1, quad.sy[i]);
+    }
+    return quad.x0 != quad.x1 && quad.y0 != quad.y1;
+}
+
+// Every vertex on a corner of the rectangle (index: bit 0 right, bit 1
+// bottom), and the vertices on one corner with the same texture coordinate.
+bool MatchCorners(const SnappedQuad& quad, const SingleSampleStage& stage, Corner (&corners)[4],
+                  int (&cornerOf)[6]) {
+    for (uint32_t i = 0; i < 6; ++i) {
+        if ((quad.sx[i] != quad.x0 && quad.sx[i] != quad.x1) || (quad.sy[i] != quad.y0 && quad.sy[i] != quad.y1)) {
+            return false;
+        }
+        cornerOf[i] = (quad.sx[i] == quad.x1 ? 1 : 0) | (quad.sy[i] == quad.y1 ? 2 : 0);
+        const Float4& coord = quad.registers[i][stage.coordRegister];
+        Corner& c = corners[cornerOf[i]];
+        const float u = coord[stage.uComponent];
+        const float v = coord[stage.vComponent];
+        if (!std::isfinite(u) || !std::isfinite(v) || (c.seen && (c.rawU != u || c.rawV != v))) {
+            return false;
+        }
+        c = Corner{u * static_cast<double>(stage.texture.width), v * static_cast<double>(stage.texture.height),
+                   u, v, true};
+    }
+    return true;
+}
+
+// Two front-facing triangles that tile the rectangle: each uses three
+// distinct corners and they leave out opposite corners.
+bool TilesRectangle(const SnappedQuad& quad, const int (&cornerOf)[6]) {
+    int missing[2];
+    for (uint32_t t = 0; t < 2; ++t) {
+        const int a = cornerOf[3 * t], b = cornerOf[3 * t + 1], c = cornerOf[3 * t + 2];
+        if (a == b || b == c || a == c) {
+            return false;
+        }
+        missing[t] = 6 - a - b - c;
+        const uint32_t i = 3 * t;
+        const int64_t area = (quad.sx[i + 1] - quad.sx[i]) * (quad.sy[i + 2] - quad.sy[i]) -
+                             (quad.sx[i + 2] - quad.sx[i]) * (quad.sy[i + 1] - quad.sy[i]);
+        if (area <= 0) {
+            return false;
+        }
+    }
+    return (missing[0] ^ missing[1]) == 3;
+}
+
+// The texel mapping U(x, y) = U0 + dUdx (x - left) + dUdy (y - top), in
+// pixels, and V alike.
+struct TexelMapping {
+    double left = 0.0;
+    double top = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+    double u0 = 0.0;
+    double v0 = 0.0;
+    double dUdx = 0.0;
+    double dUdy = 0.0;
+    double dVdx = 0.0;
+    double dVdy = 0.0;
+
+    double U(double x, double y) const { return u0 + dUdx * (x - left) + dUdy * (y - top); }
+    double V(double x, double y) const { return v0 + dVdx * (x - left) + dVdy * (y - top); }
+};
+
+// False when the four corners are no affine mapping of the rectangle.
+bool AffineMapping(const SnappedQuad& quad, const Corner (&corners)[4], TexelMapping& mapping) {
+    mapping.left = static_cast<double>(quad.x0) / kSubpixelOne;
+    mapping.top = static_cast<double>(quad.y0) / kSubpixelOne;
+    mapping.width = static_cast<double>(quad.x1 - quad.x0) / kSubpixelOne;
+    mapping.height = static_cast<double>(quad.y1 - quad.y0) / kSubpixelOne;
+    if (std::fabs(corners[0].u + corners[3].u - corners[1].u - corners[2].u) > kAffineTolerance ||
+        std::fabs(corners[0].v + corners[3].v - corners[1].v - corners[2].v) > kAffineTolerance) {
+        return false;
+    }
+    mapping.u0 = corners[0].u;
+    mapping.v0 = corners[0].v;
+    mapping.dUdx = (corners[1].u - corners[0].u) / mapping.width;
+    mapping.dUdy = (corners[2].u - corners[0].u) / mapping.height;
+    mapping.dVdx = (corners[1].v - corners[0].v) / mapping.width;
+    mapping.dVdy = (corners[2].v - corners[0].v) / mapping.height;
+    return true;
+}
+
+// The pixels whose centres the rectangle covers, cut to the scissor.
+PixelRect CoveredPixels(const SnappedQuad& quad, const DrawCall& call) {
+    const PixelRect scissor = ScissorRect(call.viewport, call.target);
+    PixelRect dest;
+    dest.x0 = std::max(FirstCentreAtOrAfter(quad.x0), scissor.x0);
+    dest.y0 = std::max(FirstCentreAtOrAfter(quad.y0), scissor.y0);
+    dest.x1 = std::min(FirstCentreAtOrAfter(quad.x1), scissor.x1);
+    dest.y1 = std::min(FirstCentreAtOrAfter(quad.y1), scissor.y1);
+    return dest;
+}
+
+// 1:1 copies: the mapping is a signed permutation and every covered pixel
+// centre lands on a texel centre inside the texture. The deviation from the
+// ideal integer mapping is affine, so checking the four extreme pixels
+// bounds it everywhere. Fills the texel fields of `plan`.
+bool PlanTexelCopy(const TexelMapping& m, const TextureView& texture, QuadPlan& plan) {
+    bool unit = true;
+    const int32_t sXU = UnitStep(m.dUdx, unit), sYU = UnitStep(m.dUdy, unit);
+    const int32_t sXV = UnitStep(m.dVdx, unit), sYV = UnitStep(m.dVdy, unit);
+    const bool rows = unit && sXU != 0 && sYV != 0 && sYU == 0 && sXV == 0;
+    const bool columns = unit && sXU == 0 && sYV == 0 && sYU != 0 && sXV != 0;
+    if (!rows && !columns) return false;
+    const double firstU = m.U(plan.dest.x0 + 0.5, plan.dest.y0 + 0.5) - 0.5;
+    const double firstV = m.V(plan.dest.x0 + 0.5, plan.dest.y0 + 0.5) - 0.5;
+    bool aligned = std::fabs(firstU) < kTexelIndexLimit && std::fabs(firstV) < kTexelIndexLimit;
+    const int64_t tx = aligned ? static_cast<int64_t>(std::nearbyint(firstU)) : 0;
+    const int64_t ty = aligned ? static_cast<int64_t>(std::nearbyint(firstV)) : 0;
+    for (int corner = 0; corner < 4 && aligned; ++corner) {
+        const int64_t a = (corner & 1) ? plan.dest.x1 - 1 - plan.dest.x0 : 0;
+        const int64_t b = (corner & 2) ? plan.dest.y1 - 1 - plan.dest.y0 : 0;
+        const int64_t iu = tx + a * sXU + b * sYU;
+        const int64_t iv = ty + a * sXV + b * sYV;
+        const double x = plan.dest.x0 + a + 0.5;
+        const double y = plan.dest.y0 + b + 0.5;
+        aligned = NearInteger(m.U(x, y) - 0.5, static_cast<double>(iu)) &&
+                  NearInteger(m.V(x, y) - 0.5, static_cast<double>(iv)) && iu >= 0 && iu < texture.width &&
+                  iv >= 0 && iv < texture.height;
+    }
+    if (!aligned) return false;
+    plan.kind = rows ? QuadKind::TexelRows : QuadKind::TexelColumns;
+    plan.texelX = static_cast<int32_t>(tx);
+    plan.texelY = static_cast<int32_t>(ty);
+    plan.stepXU = sXU;
+    plan.stepXV = sXV;
+    plan.stepYU = sYU;
+    plan.stepYV = sYV;
+    return true;
+}
+
+// Scaled: axis-aligned without mirroring, linear both ways, clamped. Fills
+// the scale fields of `plan`.
+bool PlanScaledBilinear(const TexelMapping& m, const SingleSampleStage& stage, QuadPlan& plan) {
+    const SamplerDesc& sampler = stage.sampler;
+    if (!(m.dUdx > 0.0 && m.dVdy > 0.0 && std::fabs(m.dUdy) * m.height < kAffineTolerance &&
+          std::fabs(m.dVdx) * m.width < kAffineTolerance && MinifiesLinearly(sampler.filter) &&
+          MagnifiesLinearly(sampler.filter) && sampler.addressU == AddressMode::Clamp &&
+          sampler.addressV == AddressMode::Clamp && stage.texture.width >= 2 && stage.texture.height >= 2)) {
+        return false;
+    }
+    plan.kind = QuadKind::ScaledBilinear;
+    plan.uScale = m.dUdx;
+    plan.uOffset = m.u0 - m.dUdx * m.left;
+    plan.vScale = m.dVdy;
+    plan.vOffset = m.v0 - m.dVdy * m.top;
+    return true;
+}
+
 }  // namespace
 
 bool AnalyseDrawState(const DrawCall& call, OutputMode& mode) {
@@ -75,159 +271,21 @@ bool AnalyseDrawState(const DrawCall& call, OutputMode& mode) {
 QuadPlan AnalyseQuad(const DrawCall& call, uint32_t firstVertex, OutputMode mode) {
     QuadPlan plan;
     plan.output = mode;
-    const VertexStream& vs = call.vertices;
     const SingleSampleStage& stage = *call.pixel.singleSample;
-    const Viewport& vp = call.viewport;
-    const float guardX = GuardExtent(vp.width);
-    const float guardY = GuardExtent(vp.height);
-
-    // Geometry: six vertices on the four corners of one axis-aligned
-    // rectangle, equal w (so attributes are affine), nothing to clip.
-    const Float4* registers[6];
-    int64_t sx[6];
-    int64_t sy[6];
-    for (uint32_t i = 0; i < 6; ++i) {
-        registers[i] = vs.registers + static_cast<size_t>(firstVertex + i) * vs.registersPerVertex;
-        const Float4& p = registers[i][vs.positionRegister];
-        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]) || !std::isfinite(p[3]) ||
-            p[3] != registers[0][vs.positionRegister][3]) {
-            return plan;
-        }
-    }
-    for (uint32_t t = 0; t < 2; ++t) {
-        const Float4* positions[3] = {&registers[3 * t][vs.positionRegister],
-                                      &registers[3 * t + 1][vs.positionRegister],
-                                      &registers[3 * t + 2][vs.positionRegister]};
-        if (!InsideViewVolume(positions, guardX, guardY)) {
-            return plan;
-        }
-    }
-    for (uint32_t i = 0; i < 6; ++i) {
-        sx[i] = SnappedScreenX(registers[i][vs.positionRegister], vp);
-        sy[i] = SnappedScreenY(registers[i][vs.positionRegister], vp);
-    }
-    int64_t x0 = sx[0], x1 = sx[0], y0 = sy[0], y1 = sy[0];
-    for (uint32_t i = 1; i < 6; ++i) {
-        x0 = std::min(x0, sx[i]);
-        x1 = std::max(x1, sx[i]);
-        y0 = std::min(y0, sy[i]);
-        y1 = std::max(y1, sy[i]);
-    }
-    if (x0 == x1 || y0 == y1) {
-        return plan;
-    }
-    Corner corners[4];  // index: bit 0 right, bit 1 bottom
+    SnappedQuad quad;
+    Corner corners[4];
     int cornerOf[6];
-    for (uint32_t i = 0; i < 6; ++i) {
-        if ((sx[i] != x0 && sx[i] != x1) || (sy[i] != y0 && sy[i] != y1)) {
-            return plan;
-        }
-        cornerOf[i] = (sx[i] == x1 ? 1 : 0) | (sy[i] == y1 ? 2 : 0);
-        const Float4& coord = registers[i][stage.coordRegister];
-        Corner& c = corners[cornerOf[i]];
-        const float u = coord[stage.uComponent];
-        const float v = coord[stage.vComponent];
-        if (!std::isfinite(u) || !std::isfinite(v) || (c.seen && (c.rawU != u || c.rawV != v))) {
-            return plan;
-        }
-        c = Corner{u * static_cast<double>(stage.texture.width), v * static_cast<double>(stage.texture.height),
-                   u, v, true};
-    }
-    // Two front-facing triangles that tile the rectangle: each uses three
-    // distinct corners and they leave out opposite corners.
-    int missing[2];
-    for (uint32_t t = 0; t < 2; ++t) {
-        const int a = cornerOf[3 * t], b = cornerOf[3 * t + 1], c = cornerOf[3 * t + 2];
-        if (a == b || b == c || a == c) {
-            return plan;
-        }
-        missing[t] = 6 - a - b - c;
-        const uint32_t i = 3 * t;
-        const int64_t area = (sx[i + 1] - sx[i]) * (sy[i + 2] - sy[i]) - (sx[i + 2] - sx[i]) * (sy[i + 1] - sy[i]);
-        if (area <= 0) {
-            return plan;
-        }
-    }
-    if ((missing[0] ^ missing[1]) != 3) {
+    TexelMapping mapping;
+    if (!SnapQuad(call, firstVertex, quad) || !MatchCorners(quad, stage, corners, cornerOf) ||
+        !TilesRectangle(quad, cornerOf) || !AffineMapping(quad, corners, mapping)) {
         return plan;
     }
-
-    // The texel mapping U(x, y) = U0 + dUdx (x - X0) + dUdy (y - Y0), in pixels.
-    const double left = static_cast<double>(x0) / kSubpixelOne;
-    const double top = static_cast<double>(y0) / kSubpixelOne;
-    const double width = static_cast<double>(x1 - x0) / kSubpixelOne;
-    const double height = static_cast<double>(y1 - y0) / kSubpixelOne;
-    if (std::fabs(corners[0].u + corners[3].u - corners[1].u - corners[2].u) > kAffineTolerance ||
-        std::fabs(corners[0].v + corners[3].v - corners[1].v - corners[2].v) > kAffineTolerance) {
-        return plan;
-    }
-    const double dUdx = (corners[1].u - corners[0].u) / width;
-    const double dUdy = (corners[2].u - corners[0].u) / height;
-    const double dVdx = (corners[1].v - corners[0].v) / width;
-    const double dVdy = (corners[2].v - corners[0].v) / height;
-    auto texelU = [&](double x, double y) { return corners[0].u + dUdx * (x - left) + dUdy * (y - top); };
-    auto texelV = [&](double x, double y) { return corners[0].v + dVdx * (x - left) + dVdy * (y - top); };
-
-    const PixelRect scissor = ScissorRect(vp, call.target);
-    plan.dest.x0 = std::max(FirstCentreAtOrAfter(x0), scissor.x0);
-    plan.dest.y0 = std::max(FirstCentreAtOrAfter(y0), scissor.y0);
-    plan.dest.x1 = std::min(FirstCentreAtOrAfter(x1), scissor.x1);
-    plan.dest.y1 = std::min(FirstCentreAtOrAfter(y1), scissor.y1);
+    plan.dest = CoveredPixels(quad, call);
     if (plan.dest.Empty()) {
         plan.kind = QuadKind::CoversNothing;
         return plan;
     }
-
-    // 1:1 copies: the mapping is a signed permutation and every covered pixel
-    // centre lands on a texel centre inside the texture. The deviation from
-    // the ideal integer mapping is affine, so checking the four extreme
-    // pixels bounds it everywhere.
-    bool unit = true;
-    const int32_t sXU = UnitStep(dUdx, unit), sYU = UnitStep(dUdy, unit);
-    const int32_t sXV = UnitStep(dVdx, unit), sYV = UnitStep(dVdy, unit);
-    const bool rows = unit && sXU != 0 && sYV != 0 && sYU == 0 && sXV == 0;
-    const bool columns = unit && sXU == 0 && sYV == 0 && sYU != 0 && sXV != 0;
-    if (rows || columns) {
-        const double firstU = texelU(plan.dest.x0 + 0.5, plan.dest.y0 + 0.5) - 0.5;
-        const double firstV = texelV(plan.dest.x0 + 0.5, plan.dest.y0 + 0.5) - 0.5;
-        bool aligned = std::fabs(firstU) < kTexelIndexLimit && std::fabs(firstV) < kTexelIndexLimit;
-        const int64_t tx = aligned ? static_cast<int64_t>(std::nearbyint(firstU)) : 0;
-        const int64_t ty = aligned ? static_cast<int64_t>(std::nearbyint(firstV)) : 0;
-        for (int corner = 0; corner < 4 && aligned; ++corner) {
-            const int64_t a = (corner & 1) ? plan.dest.x1 - 1 - plan.dest.x0 : 0;
-            const int64_t b = (corner & 2) ? plan.dest.y1 - 1 - plan.dest.y0 : 0;
-            const int64_t iu = tx + a * sXU + b * sYU;
-            const int64_t iv = ty + a * sXV + b * sYV;
-            const double x = plan.dest.x0 + a + 0.5;
-            const double y = plan.dest.y0 + b + 0.5;
-            aligned = NearInteger(texelU(x, y) - 0.5, static_cast<double>(iu)) &&
-                      NearInteger(texelV(x, y) - 0.5, static_cast<double>(iv)) && iu >= 0 &&
-                      iu < stage.texture.width && iv >= 0 && iv < stage.texture.height;
-        }
-        if (aligned) {
-            plan.kind = rows ? QuadKind::TexelRows : QuadKind::TexelColumns;
-            plan.texelX = static_cast<int32_t>(tx);
-            plan.texelY = static_cast<int32_t>(ty);
-            plan.stepXU = sXU;
-            plan.stepXV = sXV;
-            plan.stepYU = sYU;
-            plan.stepYV = sYV;
-            return plan;
-        }
-    }
-
-    // Scaled: axis-aligned without mirroring, linear both ways, clamped.
-    const SamplerDesc& sampler = stage.sampler;
-    if (dUdx > 0.0 && dVdy > 0.0 && std::fabs(dUdy) * height < kAffineTolerance &&
-        std::fabs(dVdx) * width < kAffineTolerance && MinifiesLinearly(sampler.filter) &&
-        MagnifiesLinearly(sampler.filter) && sampler.addressU == AddressMode::Clamp &&
-        sampler.addressV == AddressMode::Clamp && stage.texture.width >= 2 && stage.texture.height >= 2) {
-        plan.kind = QuadKind::ScaledBilinear;
-        plan.uScale = dUdx;
-        plan.uOffset = corners[0].u - dUdx * left;
-        plan.vScale = dVdy;
-        plan.vOffset = corners[0].v - dVdy * top;
-    }
+    if (!PlanTexelCopy(mapping, stage.texture, plan)) PlanScaledBilinear(mapping, stage, plan);
     return plan;
 }
 

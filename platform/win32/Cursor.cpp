@@ -1,5 +1,5 @@
 // LoadCursorW: the system's arrow is the only cursor there is.
-#include "ApiGuard.h"
+#include "EntryPoint.h"
 
 using namespace platform::win32;
 
@@ -10,7 +10,7 @@ const HCURSOR kArrowCursor = reinterpret_cast<HCURSOR>(uintptr_t(0x10003));
 
 extern "C" HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName) {
     return Guarded<HCURSOR>(nullptr, [&]() -> HCURSOR {
-        if (PlannedFailure("LoadCursorW")) return nullptr;
+        if (PlannedLastError("LoadCursorW")) return nullptr;
         // The program itself carries no cursor resources.
         if (hInstance != nullptr || lpCursorName != IDC_ARROW) {
             return Fail(ERROR_RESOURCE_NAME_NOT_FOUND, HCURSOR(nullptr));

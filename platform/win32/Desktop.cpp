@@ -1,4 +1,4 @@
-#include "ApiGuard.h"
+#include "EntryPoint.h"
 #include "DesktopObject.h"
 #include "HandleTable.h"
 #include "ThreadMessaging.h"
@@ -9,7 +9,7 @@ using namespace platform::win32;
 
 extern "C" HDESK WINAPI OpenInputDesktop(DWORD, BOOL, ACCESS_MASK) {
     return Guarded<HDESK>(nullptr, [&]() -> HDESK {
-        if (PlannedFailure("OpenInputDesktop")) return nullptr;
+        if (PlannedLastError("OpenInputDesktop")) return nullptr;
         // The secure desktop or a locked session: no access, as for a service.
         if (!CurrentHost().Outputs().CanOpenInputDesktop()) return Fail(ERROR_ACCESS_DENIED, HDESK(nullptr));
         return static_cast<HDESK>(HandleTable::Instance().Insert(std::make_shared<DesktopObject>()));
@@ -18,7 +18,7 @@ extern "C" HDESK WINAPI OpenInputDesktop(DWORD, BOOL, ACCESS_MASK) {
 
 extern "C" BOOL WINAPI SetThreadDesktop(HDESK hDesktop) {
     return Guarded<BOOL>(FALSE, [&]() -> BOOL {
-        if (PlannedFailure("SetThreadDesktop")) return FALSE;
+        if (PlannedLastError("SetThreadDesktop")) return FALSE;
         if (!HandleTable::Instance().LookupAs<DesktopObject>(hDesktop)) return Fail(ERROR_INVALID_HANDLE, FALSE);
         // A thread that already has windows stays on its desktop.
         if (CurrentThreadOwnsWindows()) return Fail(ERROR_BUSY, FALSE);

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "ApiGuard.h"
+#include "EntryPoint.h"
 #include "HandleTable.h"
 
 namespace platform::win32 {
@@ -60,7 +60,7 @@ using namespace platform::win32;
 extern "C" HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState,
                                       LPCWSTR lpName) {
     return Guarded<HANDLE>(nullptr, [&]() -> HANDLE {
-        if (PlannedFailure("CreateEventW")) return nullptr;
+        if (PlannedLastError("CreateEventW")) return nullptr;
         auto event = std::make_shared<EventObject>(bManualReset != FALSE, bInitialState != FALSE);
         bool existed = false;
         if (lpName != nullptr && *lpName != L'\0') {

@@ -1,6 +1,6 @@
 #include "HandleTable.h"
 
-#include "ApiGuard.h"
+#include "EntryPoint.h"
 
 namespace platform::win32 {
 

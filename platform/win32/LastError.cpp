@@ -1,5 +1,5 @@
 // GetLastError/SetLastError and the fault plan check of the entry points.
-#include "ApiGuard.h"
+#include "EntryPoint.h"
 #include "host/Host.h"
 
 namespace {
@@ -12,7 +12,7 @@ extern "C" VOID WINAPI SetLastError(DWORD dwErrCode) { lastError = dwErrCode; }
 
 namespace platform::win32 {
 
-bool PlannedFailure(std::string_view call) {
+bool PlannedLastError(std::string_view call) {
     HRESULT code = S_OK;
     if (!CurrentHost().Faults().ShouldFail(call, code)) return false;
     SetLastError(DWORD(code));

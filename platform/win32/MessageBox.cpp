@@ -1,7 +1,7 @@
 // MessageBoxW: shown by the host on the calling thread, which it blocks.
 #include <string>
 
-#include "ApiGuard.h"
+#include "EntryPoint.h"
 #include "host/Host.h"
 
 using namespace platform;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "ApiGuard.h"
+#include "EntryPoint.h"
 #include "MessageQueue.h"
 #include "ThreadMessaging.h"
 #include "Window.h"

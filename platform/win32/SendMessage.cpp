@@ -1,7 +1,7 @@
 // SendMessageW: a direct call on the window's own thread; from another
 // thread, the message waits in the owner's queue until the owner next looks
 // at its messages, and the sender handles what is sent to it meanwhile.
-#include "ApiGuard.h"
+#include "EntryPoint.h"
 #include "MessageQueue.h"
 #include "ThreadMessaging.h"
 #include "Window.h"

@@ -1,7 +1,7 @@
 // GetVersionExW and GetModuleHandleW.
 #include <atomic>
 
-#include "ApiGuard.h"
+#include "EntryPoint.h"
 #include "ReportedVersion.h"
 
 namespace platform::win32 {

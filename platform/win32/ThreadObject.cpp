@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "ApiGuard.h"
+#include "EntryPoint.h"
 #include "HandleTable.h"
 #include "ThreadIdentity.h"
 #include "ThreadMessaging.h"
@@ -53,7 +53,7 @@ using namespace platform::win32;
 extern "C" HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStartAddress,
                                       LPVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId) {
     return Guarded<HANDLE>(nullptr, [&]() -> HANDLE {
-        if (PlannedFailure("CreateThread")) return nullptr;
+        if (PlannedLastError("CreateThread")) return nullptr;
         if (lpStartAddress == nullptr) return Fail(ERROR_INVALID_PARAMETER, HANDLE(nullptr));
         const bool suspended = (dwCreationFlags & CREATE_SUSPENDED) != 0;
         auto thread = std::make_shared<ThreadObject>(NewThreadId(), lpStartAddress, lpParameter, suspended);

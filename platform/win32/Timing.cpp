@@ -1,5 +1,5 @@
 // Sleep and the performance counter, all from the host's clock.
-#include "ApiGuard.h"
+#include "EntryPoint.h"
 #include "host/Host.h"
 
 using namespace platform;

@@ -4,7 +4,7 @@
 #include <array>
 #include <chrono>
 
-#include "ApiGuard.h"
+#include "EntryPoint.h"
 #include "HandleTable.h"
 #include "host/Host.h"
 

@@ -1,6 +1,6 @@
 #include "WindowAccess.h"
 
-#include "ApiGuard.h"
+#include "EntryPoint.h"
 #include "MessageQueue.h"
 #include "ThreadMessaging.h"
 #include "Window.h"

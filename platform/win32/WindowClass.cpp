@@ -2,7 +2,7 @@
 
 #include <cwctype>
 
-#include "ApiGuard.h"
+#include "EntryPoint.h"
 
 namespace platform::win32 {
 namespace {
@@ -73,7 +73,7 @@ using namespace platform::win32;
 
 extern "C" ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* lpwcx) {
     return Guarded<ATOM>(0, [&]() -> ATOM {
-        if (PlannedFailure("RegisterClassExW")) return 0;
+        if (PlannedLastError("RegisterClassExW")) return 0;
         if (lpwcx == nullptr || lpwcx->cbSize != sizeof(WNDCLASSEXW)) return Fail(ERROR_INVALID_PARAMETER, ATOM(0));
         return WindowClassRegistry::Instance().Register(*lpwcx);
     });

@@ -1,6 +1,6 @@
 #include "WindowFrame.h"
 
-#include "ApiGuard.h"
+#include "EntryPoint.h"
 
 namespace platform::win32 {
 namespace {

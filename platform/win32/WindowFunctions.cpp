@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "ApiGuard.h"
+#include "EntryPoint.h"
 #include "MessageQueue.h"
 #include "ThreadMessaging.h"
 #include "Window.h"
@@ -103,7 +103,7 @@ extern "C" HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPC
                                        int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
                                        HINSTANCE hInstance, LPVOID lpParam) {
     return Guarded<HWND>(nullptr, [&]() -> HWND {
-        if (PlannedFailure("CreateWindowExW")) return nullptr;
+        if (PlannedLastError("CreateWindowExW")) return nullptr;
         const std::shared_ptr<const WindowClass> windowClass = WindowClassRegistry::Instance().Find(lpClassName);
         if (!windowClass) return Fail(ERROR_CANNOT_FIND_WND_CLASS, HWND(nullptr));
         const std::shared_ptr<Window> window =

@@ -138,6 +138,23 @@ BusPtr FakePortal::Connect() {
     return client;
 }
 
+bool FakePortal::ServeSessionBus() {
+    sd_bus* raw = nullptr;
+    if (sd_bus_open_user(&raw) < 0) return false;
+    BusPtr bus(raw);
+    sd_bus_slot* slot = nullptr;
+    if (sd_bus_request_name(bus.get(), "org.freedesktop.portal.Desktop", 0) < 0 ||
+        sd_bus_add_filter(bus.get(), &slot, &FakePortal::OnMessage, this) < 0) {
+        return false;
+    }
+    auto peer = std::make_unique<Peer>();
+    peer->filter.reset(slot);
+    peer->bus = std::move(bus);
+    std::lock_guard lock(mutex_);
+    peers_.push_back(std::move(peer));
+    return true;
+}
+
 FakePortalRecord FakePortal::Record() {
     std::lock_guard lock(mutex_);
     return record_;

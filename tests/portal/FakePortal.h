@@ -53,6 +53,9 @@ public:
 
     // A started client connection to the fake; each call makes a new one.
     platform::portal::BusPtr Connect();
+    // Also answers as the portal on the user's session bus; false when the
+    // name is taken or there is no bus.
+    bool ServeSessionBus();
     FakePortalRecord Record();
     void SetScript(const FakePortalScript& script);
     // Sends the Closed signal of every session it has started.

@@ -45,14 +45,16 @@ wireplumber >"$logs/wireplumber" 2>&1 &
 pids+=($!)
 # The screen-cast backend is started by the bus when the portal asks for it,
 # and again after a test has ended it.
-/usr/libexec/xdg-desktop-portal >"$logs/xdg-desktop-portal" 2>&1 &
-pids+=($!)
-# The portal knows what it can share once it has reached its backend.
-sources() {
-  busctl --user get-property org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
-    org.freedesktop.portal.ScreenCast AvailableSourceTypes 2>/dev/null | grep -qv '^u 0$'
-}
-wait_for "the desktop portal's screen cast" sources
+if [[ $SKYRIFT_PORTAL_STACK != fake ]]; then
+  /usr/libexec/xdg-desktop-portal >"$logs/xdg-desktop-portal" 2>&1 &
+  pids+=($!)
+  # The portal knows what it can share once it has reached its backend.
+  sources() {
+    busctl --user get-property org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
+      org.freedesktop.portal.ScreenCast AvailableSourceTypes 2>/dev/null | grep -qv '^u 0$'
+  }
+  wait_for "the desktop portal's screen cast" sources
+fi
 # WirePlumber links streams once it has seen the graph.
 wait_for wireplumber pw-cli info 0
 

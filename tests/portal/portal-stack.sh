@@ -6,14 +6,25 @@
 # whole desktop runs as an unprivileged user made for the run and removed
 # after it.
 #
-#   portal-stack.sh [--refuse] PROGRAM [ARGS...]
+#   portal-stack.sh [--refuse | --no-portal] [--with FILE]... PROGRAM [ARGS...]
 #
 # --refuse points the portal at an output that does not exist, so every
-# screen-cast request is refused.
+# screen-cast request is refused; --no-portal starts no portal, for a program
+# that plays it. --with copies a further program beside PROGRAM, where
+# $SKYRIFT_STACK_BIN finds it.
 set -euo pipefail
 
 refuse=0
-if [[ ${1:-} == --refuse ]]; then refuse=1; shift; fi
+mode=live
+extras=()
+while (($#)); do
+  case "$1" in
+    --refuse) refuse=1; mode=refuse; shift ;;
+    --no-portal) mode=fake; shift ;;
+    --with) extras+=("$(readlink -f "$2")"); shift 2 ;;
+    *) break ;;
+  esac
+done
 program=$(readlink -f "$1"); shift
 here=$(dirname "$(readlink -f "$0")")
 user=skyrift-portal
@@ -47,7 +58,7 @@ fi
 
 mkdir -p "$work/bin" "$work/home/.config/xdg-desktop-portal-wlr" "$work/runtime"
 # The program may live where the user cannot read (a clone under /root).
-cp "$program" "$work/bin/"
+cp "$program" "${extras[@]}" "$work/bin/"
 cp "$here/portal-stack-inside.sh" "$work/bin/"
 output=HEADLESS-1
 ((refuse)) && output=NO-SUCH-OUTPUT
@@ -60,13 +71,11 @@ chmod 700 "$work/runtime"
 if ((${#run_as[@]})); then chown -R "$user" "$work"; fi
 chmod 755 "$work"
 
-mode=live
-((refuse)) && mode=refuse
 exec 3>&1
 env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin HOME="$work/home" \
   XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/home/.config" \
   XDG_STATE_HOME="$work/home/.local/state" XDG_CURRENT_DESKTOP=sway \
   ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" TSAN_OPTIONS="${TSAN_OPTIONS:-}" \
-  SKYRIFT_PORTAL_STACK="$mode" \
+  SKYRIFT_PORTAL_STACK="$mode" SKYRIFT_STACK_BIN="$work/bin" \
   "${run_as[@]}" dbus-run-session -- bash "$work/bin/portal-stack-inside.sh" "$work" \
   "$work/bin/$(basename "$program")" "$@"

@@ -46,6 +46,8 @@ TEST(HostChoice, TheOverrideTheProgramsKindsAndTheDisplayDecide) {
         {"a program that can use only the simulated desktop, asked for it", "sim", false, simulatedOnly,
          "simulated"},
         {"an unknown name is ignored", "mir", true, any, "x11"},
+        {"the portal needs a Wayland desktop", "portal", true, any, "x11"},
+        {"so does the screen copy", "screencopy", true, any, "x11"},
         {"names are exact", "X11 ", false, any, nullptr, "no X display is named"},
     };
     for (const Case& c : cases) {

@@ -102,7 +102,8 @@ TEST(StretchedPsnr, RatesALinearStretchHighAndAWrongPictureLow) {
     const Case cases[] = {
         // Halving samples exactly between two pixels: the mean, up to rounding.
         {"the stretch", Halved(desktop, whole, same), {}, 50, INFINITY},
-        {"off by two", Halved(desktop, whole, [](uint32_t, uint32_t, uint32_t w) { return w + 0x020202u; }), {}, 41, 43},
+        {"off by two", Halved(desktop, whole, [](uint32_t, uint32_t, uint32_t w) { return w + 0x020202u; }), {},
+         41, 43},
         {"one wrong pixel", Halved(desktop, whole, wrongPixel), {}, 20, 35},
         {"wrong pixel ignored", Halved(desktop, whole, wrongPixel), {Area{38, 4, 44, 10}}, 50, INFINITY},
         {"the other half shown", Halved(desktop, Area{32, 0, 64, 32}, same), {}, 0, 20},

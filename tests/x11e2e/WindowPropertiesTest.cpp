@@ -55,7 +55,8 @@ TEST_P(WindowProperties, NameTheProgramItsClassItsProcessAndItsIcon) {
     lines.push_back("Icon (16 x 16):");
     lines.push_back("Icon (64 x 64):");
     for (const std::string& line : lines) {
-        EXPECT_NE(properties.find(line), std::string::npos) << "no \"" << line << "\" in:\n" << properties.substr(0, 2000);
+        EXPECT_NE(properties.find(line), std::string::npos)
+            << "no \"" << line << "\" in:\n" << properties.substr(0, 2000);
     }
     EXPECT_EQ(CloseViewer(), 0) << Diagnostics();
 }

@@ -6,6 +6,9 @@
 #include "WaylandWindow.h"
 #include "hosts/x11/X11Host.h"
 #include "hosts/x11/X11MessageBox.h"
+#if SKYRIFT_HAVE_PORTAL
+#include "hosts/wayland/portal/PortalOutputsStart.h"
+#endif
 
 namespace platform::wayland {
 
@@ -73,6 +76,23 @@ HRESULT WaylandHost::OpenDuplication(uint32_t outputIndex, uint64_t layoutGenera
     std::lock_guard lock(mutex_);
     CatchUpLocked();
     return opened;
+}
+
+bool WaylandHost::CaptureThroughPortal(std::string& failure) {
+#if SKYRIFT_HAVE_PORTAL
+    // The compositor's outputs name the streams that match them.
+    auto compositorOutputs = [this] {
+        std::lock_guard lock(mutex_);
+        CatchUpLocked();
+        return OutputsLocked();
+    };
+    auto reachable = [this] { return CanOpenInputDesktop(); };
+    portal_ = portal::StartPortalOutputs(clock_, compositorOutputs, reachable, failure);
+    return portal_ != nullptr;
+#else
+    failure = "This build of Velmar Skyrift cannot use the desktop portal.";
+    return false;
+#endif
 }
 
 bool WaylandHost::CanOpenInputDesktop() {

@@ -33,13 +33,18 @@ public:
 
     // The compositor offers the screen-copy protocol that duplication needs.
     bool CanCapture() const { return canCapture_; }
+    // From now on the outputs and their duplications come from the desktop
+    // portal's screen cast (the second capture path, for compositors without
+    // screen copy). False, with the portal's reason, when no session starts.
+    // Called before the host is shared.
+    bool CaptureThroughPortal(std::string& failure);
 
     const char* Name() const override { return "wayland"; }
     IHostClock& Clock() override { return clock_; }
     FaultPlan& Faults() override { return faults_; }
     IHostMessageBoxes& MessageBoxes() override { return *this; }
     IHostWindows& Windows() override { return *this; }
-    IHostOutputs& Outputs() override { return *this; }
+    IHostOutputs& Outputs() override { return portal_ ? *portal_ : static_cast<IHostOutputs&>(*this); }
 
 private:
     int Show(const std::wstring& text, const std::wstring& caption, uint32_t type) override;
@@ -68,6 +73,7 @@ private:
     bool canCapture_ = false;
     uint64_t seenChanges_ = 0;
     std::shared_ptr<std::atomic<uint64_t>> generation_ = std::make_shared<std::atomic<uint64_t>>(1);
+    std::unique_ptr<IHostOutputs> portal_;
     std::mutex xwaylandMutex_;
     bool xwaylandTried_ = false;
     std::shared_ptr<x11::X11Host> xwayland_;

@@ -1,6 +1,5 @@
 #include "X11Connection.h"
 
-#include <cstring>
 #include <mutex>
 
 #include "X11Reply.h"
@@ -74,12 +73,6 @@ bool X11Connection::RootIsBgrx() const {
         }
     }
     return false;
-}
-
-xcb_atom_t X11Connection::Atom(const char* name) {
-    auto cookie = xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    auto reply = TakeReply(xcb_intern_atom_reply, connection_, cookie);
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 bool X11Connection::Sync() {

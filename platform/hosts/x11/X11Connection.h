@@ -29,8 +29,6 @@ public:
     bool Broken() const { return xcb_connection_has_error(connection_) != 0; }
     // The root visual is 8-bit BGRX in memory, as our B8G8R8A8 images are.
     bool RootIsBgrx() const;
-    // Interns `name` (a round trip; used only while setting things up).
-    xcb_atom_t Atom(const char* name);
     // Waits until the server has handled every request sent so far; every
     // event it generated meanwhile is then in our queue.
     bool Sync();

@@ -18,7 +18,7 @@ R Fail(DWORD error, R result) {
 
 // True, with the planned code as last error, when the host's fault plan
 // makes this use of `call` fail.
-bool PlannedFailure(std::string_view call);
+bool PlannedLastError(std::string_view call);
 
 // Runs an entry point's body; an exception (out of memory, a failing lock,
 // one thrown by a window procedure) becomes the entry point's failure value.

@@ -12,7 +12,7 @@
 namespace platform::d3d11 {
 
 template <class Interface>
-class TextureView : public DeviceChild<Interface> {
+class ViewOfTexture : public DeviceChild<Interface> {
 public:
     void STDMETHODCALLTYPE GetResource(ID3D11Resource** ppResource) final {
         if (ppResource == nullptr) return;
@@ -23,7 +23,7 @@ public:
     Texture2D& Texture() const { return *texture_.Get(); }
 
 protected:
-    TextureView(Device& device, Texture2D& texture) : DeviceChild<Interface>(device), texture_(&texture) {
+    ViewOfTexture(Device& device, Texture2D& texture) : DeviceChild<Interface>(device), texture_(&texture) {
         texture_->AddRef();
     }
 

@@ -1,0 +1,21 @@
+// Starting capture through the desktop portal for a host, without the host
+// seeing sd-bus or PipeWire.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/HostClock.h"
+#include "host/HostOutputs.h"
+
+namespace platform::portal {
+
+// The outputs of a first screen-cast session, or null with `failure` saying
+// why none could be started (refused, cancelled, no portal, no answer).
+std::unique_ptr<IHostOutputs> StartPortalOutputs(IHostClock& clock,
+                                                 std::function<std::vector<HostOutputDesc>()> compositorOutputs,
+                                                 std::function<bool()> reachable, std::string& failure);
+
+}  // namespace platform::portal
