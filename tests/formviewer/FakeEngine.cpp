@@ -8,22 +8,12 @@ std::atomic<FormScript*> Current{nullptr};
 
 bool IsClear(HANDLE Event) { return WaitForSingleObjectEx(Event, 0, FALSE) == WAIT_TIMEOUT; }
 
-std::string StateOf(const char* Name, HANDLE Event) { return std::string(Name) + (IsClear(Event) ? " clear" : " set"); }
+std::string StateOf(const char* Name, HANDLE Event) { return std::string(Name) + " " + test_support::EventState(Event); }
 
 }  // namespace
 
 FormScript& Script() { return *Current.load(); }
 void SetScript(FormScript* Script) { Current = Script; }
-
-void FormScript::Log(std::string Entry) {
-    std::lock_guard Lock(Mutex);
-    Entries.push_back(std::move(Entry));
-}
-
-std::vector<std::string> FormScript::Journal() const {
-    std::lock_guard Lock(Mutex);
-    return Entries;
-}
 
 FakeOutputManager::FakeOutputManager() {
     ++Script().OutputManagersMade;
@@ -43,10 +33,10 @@ TOUTCOME FakeOutputManager::InitializeOutput(HWND Window, INT SingleOutput, INT&
     S.InitializeWindows.push_back(Window);
     OutputCount = SingleOutput < 0 ? 2 : 1;
     DesktopBounds = RECT{0, 0, 1920, 1080};
-    return S.InitializeOutput(++S.InitializeCalls);
+    return S.initializeOutput(++S.initializeCalls);
 }
 
-HANDLE FakeOutputManager::GetSharedSurfaceHandle() { return Script().SharedSurfaceHandle(); }
+HANDLE FakeOutputManager::GetSharedSurfaceHandle() { return Script().sharedSurfaceHandle(); }
 
 void FakeOutputManager::NotifyWindowResized() { ++Script().Resizes; }
 
@@ -54,11 +44,11 @@ void FakeOutputManager::ReleaseResources() { Script().Log("ReleaseResources"); }
 
 TOUTCOME FakeOutputManager::RenderToWindow(const TPOINTER_INFO&, bool& Occluded) {
     FormScript& S = Script();
-    const int Call = ++S.RenderCalls;
+    const int Call = ++S.renderCalls;
     if (Call == 1) S.Log("RenderToWindow");
     // The real one waits for the capture side; this keeps the loop from spinning.
     std::this_thread::yield();
-    return S.RenderToWindow(Call, Occluded);
+    return S.renderToWindow(Call, Occluded);
 }
 
 FakeThreadManager::FakeThreadManager() {
@@ -80,7 +70,7 @@ TOUTCOME FakeThreadManager::StartThreads(INT, INT OutputCount, HANDLE Unexpected
     S.TerminateThreadsEvent = TerminateThreadsEvent;
     S.TerminateClearAtStart.push_back(IsClear(TerminateThreadsEvent));
     Running = OutputCount;
-    return S.StartThreads(++S.StartCalls);
+    return S.startThreads(++S.startCalls);
 }
 
 void FakeThreadManager::WaitForThreadTermination() {

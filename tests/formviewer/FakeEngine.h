@@ -12,15 +12,11 @@
 
 #include <windows.h>
 
+#include "ScriptedEngine.h"
 #include "commonTypes.h"
 
-struct FormScript {
-    // Answers, given how often the call has been made (1 for the first); all
-    // run on the loop thread and are set before Start.
-    std::function<TOUTCOME(int Call)> InitializeOutput = [](int) { return OUTCOME_SUCCESS; };
-    std::function<HANDLE()> SharedSurfaceHandle = [] { return reinterpret_cast<HANDLE>(0x5eed); };
-    std::function<TOUTCOME(int Call)> StartThreads = [](int) { return OUTCOME_SUCCESS; };
-    std::function<TOUTCOME(int Call, bool& Occluded)> RenderToWindow = [](int, bool&) { return OUTCOME_SUCCESS; };
+// The answers all run on the loop thread and are set before Start.
+struct FormScript : test_support::ScriptedEngine {
     std::function<void(int Call)> DynamicWait = [](int) {};
 
     // Also journal the teardown steps (waiting for and releasing the capture
@@ -28,15 +24,9 @@ struct FormScript {
     // the other tests expect.
     bool JournalTeardown = false;
 
-    void Log(std::string Entry);
-    std::vector<std::string> Journal() const;
-
     std::atomic<int> OutputManagersMade{0};
     std::atomic<int> OutputManagersAlive{0};
     std::atomic<int> Resizes{0};
-    std::atomic<int> InitializeCalls{0};
-    std::atomic<int> StartCalls{0};
-    std::atomic<int> RenderCalls{0};
     std::atomic<int> WaitCalls{0};
     std::atomic<int> ThreadManagersMade{0};
     std::atomic<int> LoopsRunning{0};  // thread managers alive = loop runs not yet ended
@@ -48,10 +38,6 @@ struct FormScript {
     HANDLE UnexpectedErrorEvent = nullptr;
     HANDLE ExpectedErrorEvent = nullptr;
     HANDLE TerminateThreadsEvent = nullptr;
-
-private:
-    mutable std::mutex Mutex;
-    std::vector<std::string> Entries;
 };
 
 // The script of the test that is running.

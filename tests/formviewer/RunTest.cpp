@@ -26,16 +26,16 @@ protected:
     }
 
     void StartAndWaitForDrawing() {
-        const int Before = Scripted.RenderCalls;
+        const int Before = Scripted.renderCalls;
         Form->btStartClick();
-        ProcessEventsUntil([&] { return Scripted.RenderCalls > Before; }, "drawing");
+        ProcessEventsUntil([&] { return Scripted.renderCalls > Before; }, "drawing");
     }
 
     // The first drawing meets an expected error; the back-off wait before the
     // rebuild holds the loop thread until BackOffReleased. Returns once the
     // loop thread is in that wait.
     TForm& StartAndHoldInBackOffWait() {
-        Scripted.RenderToWindow = [](int Call, bool&) { return Call == 1 ? OUTCOME_EXPECTED_ERROR : OUTCOME_SUCCESS; };
+        Scripted.renderToWindow = [](int Call, bool&) { return Call == 1 ? OUTCOME_EXPECTED_ERROR : OUTCOME_SUCCESS; };
         Scripted.DynamicWait = [this](int) {
             InBackOffWait = true;
             while (!BackOffReleased) std::this_thread::yield();
@@ -129,15 +129,15 @@ TEST_F(RunTest, EachWayARunEndsGivesItsLines) {
         {"stopped", [](FormScript&) {}, {}},
         {"capture thread's unexpected error",
          [](FormScript& S) {
-             S.RenderToWindow = [&S](int, bool&) {
+             S.renderToWindow = [&S](int, bool&) {
                  SetEvent(S.UnexpectedErrorEvent);
                  return OUTCOME_SUCCESS;
              };
          },
          QStringList{"LoopThread - UnexpectedErrorEvent"} + Waits},
         {"unexpected outcome of drawing",
-         [](FormScript& S) { S.RenderToWindow = [](int, bool&) { return OUTCOME_UNEXPECTED_ERROR; }; }, Waits},
-        {"no shared surface handle", [](FormScript& S) { S.SharedSurfaceHandle = [] { return HANDLE(nullptr); }; },
+         [](FormScript& S) { S.renderToWindow = [](int, bool&) { return OUTCOME_UNEXPECTED_ERROR; }; }, Waits},
+        {"no shared surface handle", [](FormScript& S) { S.sharedSurfaceHandle = [] { return HANDLE(nullptr); }; },
          {"Failed to get handle of shared surface"}},
     };
     for (const Case& C : Cases) {
@@ -155,7 +155,7 @@ TEST_F(RunTest, EachWayARunEndsGivesItsLines) {
             EXPECT_EQ(ReportLines(), (QStringList{"Output Thread Started"} + C.LinesBeforeStop)) << C.Name;
             EndRun();
         } else {
-            ProcessEventsUntil([&] { return Fresh.RenderCalls > 0; }, C.Name);
+            ProcessEventsUntil([&] { return Fresh.renderCalls > 0; }, C.Name);
             EndRun();
             EXPECT_EQ(ReportLines(), (QStringList{"Output Thread Started", "Received Terminate"} + Waits)) << C.Name;
         }
@@ -200,7 +200,7 @@ TEST_F(RunTest, AWorkerBoxDuringStopsWaitIsShownOnTheMainThread) {
     Host->Clock().SetWaitScale(1.0);
     std::atomic<bool> InWait{false};
     std::atomic<int> Answer{0};
-    Scripted.RenderToWindow = [](int Call, bool&) { return Call == 1 ? OUTCOME_EXPECTED_ERROR : OUTCOME_SUCCESS; };
+    Scripted.renderToWindow = [](int Call, bool&) { return Call == 1 ? OUTCOME_EXPECTED_ERROR : OUTCOME_SUCCESS; };
     Scripted.DynamicWait = [&](int) {
         InWait = true;
         Answer = MessageBoxW(nullptr, L"raised while the form stops", L"Error", MB_OK);
@@ -241,7 +241,7 @@ TEST_F(RunTest, ClosingTheFormDuringARunEndsTheRunFirst) {
 // which nothing else reports here, is looked at directly.)
 TEST_F(RunTest, EachNoticeCostsOnePassAndDrawingGoesOn) {
     std::atomic<bool> OccludedAtSecond{true};
-    Scripted.RenderToWindow = [&](int Call, bool& PassOccluded) {
+    Scripted.renderToWindow = [&](int Call, bool& PassOccluded) {
         if (Call == 1) {
             PassOccluded = true;  // the swap chain says the panel cannot be seen
             PanelMessageArrived = true;
@@ -252,7 +252,7 @@ TEST_F(RunTest, EachNoticeCostsOnePassAndDrawingGoesOn) {
     };
     MakeForm();
     Form->btStartClick();
-    ProcessEventsUntil([&] { return Scripted.RenderCalls >= 3; }, "drawing after the notices");
+    ProcessEventsUntil([&] { return Scripted.renderCalls >= 3; }, "drawing after the notices");
     EXPECT_FALSE(OccludedAtSecond.load()) << "the occlusion was cleared before drawing again";
     EndRun();
 }
@@ -260,10 +260,10 @@ TEST_F(RunTest, EachNoticeCostsOnePassAndDrawingGoesOn) {
 // The rebuild after an expected error, and the end of the run, in order.
 TEST_F(RunTest, TheRebuildAndTheEndTearDownInOrder) {
     Scripted.JournalTeardown = true;
-    Scripted.RenderToWindow = [](int Call, bool&) { return Call == 1 ? OUTCOME_EXPECTED_ERROR : OUTCOME_SUCCESS; };
+    Scripted.renderToWindow = [](int Call, bool&) { return Call == 1 ? OUTCOME_EXPECTED_ERROR : OUTCOME_SUCCESS; };
     MakeForm();
     Form->btStartClick();
-    ProcessEventsUntil([&] { return Scripted.RenderCalls >= 2; }, "drawing after the rebuild");
+    ProcessEventsUntil([&] { return Scripted.renderCalls >= 2; }, "drawing after the rebuild");
     EndRun();
     const Journal Expected{"OutputManager made",
                            "InitializeOutput",
@@ -282,7 +282,7 @@ TEST_F(RunTest, TheRebuildAndTheEndTearDownInOrder) {
 }
 
 TEST_F(RunTest, StartAfterARunEndedOnAnErrorRunsNormally) {
-    Scripted.RenderToWindow = [this](int Call, bool&) {
+    Scripted.renderToWindow = [this](int Call, bool&) {
         // The first run: a capture thread's unexpected error, and an expected
         // one that nobody rebuilt for.
         if (Call == 1) {
@@ -295,12 +295,12 @@ TEST_F(RunTest, StartAfterARunEndedOnAnErrorRunsNormally) {
     Form.btStartClick();
     ProcessEventsUntil([&] { return !Form.IsLoopRunning(); }, "the run to end on its error");
     EndRun();
-    const int RendersOfFirstRun = Scripted.RenderCalls;
+    const int RendersOfFirstRun = Scripted.renderCalls;
 
     Form.btStartClick();
-    ProcessEventsUntil([&] { return Scripted.RenderCalls > RendersOfFirstRun + 10; }, "drawing in the second run");
+    ProcessEventsUntil([&] { return Scripted.renderCalls > RendersOfFirstRun + 10; }, "drawing in the second run");
     EXPECT_TRUE(Form.IsLoopRunning());
-    EXPECT_EQ(Scripted.InitializeCalls.load(), 2) << "no rebuild right after the first set-up";
+    EXPECT_EQ(Scripted.initializeCalls.load(), 2) << "no rebuild right after the first set-up";
     EXPECT_EQ(Scripted.WaitCalls.load(), 0);
     EndRun();
     EXPECT_EQ(ReportLines().count("LoopThread - UnexpectedErrorEvent"), 1);

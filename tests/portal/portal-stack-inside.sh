@@ -24,9 +24,12 @@ wait_for() {  # wait_for WHAT COMMAND...
 }
 
 cat > "$work/sway.config" <<CONFIG
-output HEADLESS-1 resolution 640x480 position 0 0 bg #FF0000 solid_color
+output HEADLESS-1 resolution ${SKYRIFT_STACK_OUTPUT:-640x480} position 0 0 bg #FF0000 solid_color
 xwayland disable
 CONFIG
+if [[ ${SKYRIFT_STACK_FLOATING:-0} == 1 ]]; then
+  echo 'for_window [app_id="VelmarSkyrift"] floating enable' >>"$work/sway.config"
+fi
 WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
   sway -c "$work/sway.config" >"$logs/sway" 2>&1 &
 pids+=($!)

@@ -6,22 +6,27 @@
 # whole desktop runs as an unprivileged user made for the run and removed
 # after it.
 #
-#   portal-stack.sh [--refuse | --no-portal] [--with FILE]... PROGRAM [ARGS...]
+#   portal-stack.sh [--refuse | --no-portal] [--with FILE]... [--output WxH] [--floating] PROGRAM [ARGS...]
 #
 # --refuse points the portal at an output that does not exist, so every
 # screen-cast request is refused; --no-portal starts no portal, for a program
 # that plays it. --with copies a further program beside PROGRAM, where
-# $SKYRIFT_STACK_BIN finds it.
+# $SKYRIFT_STACK_BIN finds it. --output sizes the one output (640x480);
+# --floating lets the viewer's window keep its own size.
 set -euo pipefail
 
 refuse=0
 mode=live
 extras=()
+output_size=640x480
+floating=0
 while (($#)); do
   case "$1" in
     --refuse) refuse=1; mode=refuse; shift ;;
     --no-portal) mode=fake; shift ;;
     --with) extras+=("$(readlink -f "$2")"); shift 2 ;;
+    --output) output_size=$2; shift 2 ;;
+    --floating) floating=1; shift ;;
     *) break ;;
   esac
 done
@@ -77,5 +82,6 @@ env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin HOME="$work/home" \
   XDG_STATE_HOME="$work/home/.local/state" XDG_CURRENT_DESKTOP=sway \
   ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" TSAN_OPTIONS="${TSAN_OPTIONS:-}" \
   SKYRIFT_PORTAL_STACK="$mode" SKYRIFT_STACK_BIN="$work/bin" \
+  SKYRIFT_STACK_OUTPUT="$output_size" SKYRIFT_STACK_FLOATING="$floating" \
   "${run_as[@]}" dbus-run-session -- bash "$work/bin/portal-stack-inside.sh" "$work" \
   "$work/bin/$(basename "$program")" "$@"

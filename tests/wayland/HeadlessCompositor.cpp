@@ -116,7 +116,7 @@ int RunProgram(const std::vector<std::string>& arguments, const EnvironmentChang
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-HeadlessCompositor::HeadlessCompositor(Kind kind) {
+HeadlessCompositor::HeadlessCompositor(Kind kind, bool xwayland) {
     const char* program = kind == Kind::Sway ? "sway" : "weston";
     if (!ProgramOnPath(program)) {
         problem_ = std::string(program) + " is not installed";
@@ -147,7 +147,7 @@ HeadlessCompositor::HeadlessCompositor(Kind kind) {
     const std::string config = runtimeDir_ + "/config";
     {
         std::ofstream file(config);
-        file << "xwayland disable\n"
+        file << (xwayland ? "xwayland force\n" : "xwayland disable\n") <<
                 "default_border none\n"
                 "default_floating_border none\n"
                 "focus_follows_mouse no\n"
@@ -255,6 +255,26 @@ bool HeadlessCompositor::CommandWhenReady(const std::string& command, std::chron
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
+}
+
+std::string HeadlessCompositor::XDisplay(std::chrono::milliseconds timeout) {
+    // Only the compositor's children are told the display: one of them lets
+    // our user in (when that is another one) and then writes the display
+    // down. Asked again until XWayland is up.
+    const std::string file = runtimeDir_ + "/x-display";
+    const std::string allow = geteuid() == 0 ? "xhost +si:localuser:root >/dev/null && " : "";
+    const std::string command = "exec sh -c '[ -n \"$DISPLAY\" ] && " + allow + "echo $DISPLAY > " + file + "'";
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!Command(command)) return {};
+        for (int i = 0; i < 20; ++i) {
+            std::ifstream in(file);
+            std::string display;
+            if (in >> display && display.size() > 1 && display[0] == ':') return display;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    return {};
 }
 
 std::optional<PixelImage> HeadlessCompositor::Grab(const std::optional<Area>& area) {

@@ -29,7 +29,8 @@ using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std:
 class HeadlessCompositor {
 public:
     enum class Kind { Sway, Weston };
-    explicit HeadlessCompositor(Kind kind = Kind::Sway);
+    // `xwayland`: sway starts an X server for X clients at once.
+    explicit HeadlessCompositor(Kind kind = Kind::Sway, bool xwayland = false);
     ~HeadlessCompositor();
     HeadlessCompositor(const HeadlessCompositor&) = delete;
     HeadlessCompositor& operator=(const HeadlessCompositor&) = delete;
@@ -46,6 +47,9 @@ public:
     bool Command(const std::string& command);
     // Repeats `command` until it succeeds (a window that is still coming).
     bool CommandWhenReady(const std::string& command, std::chrono::milliseconds timeout);
+    // XWayland's display (":N"), open to this process's user; empty when
+    // there is none within the timeout.
+    std::string XDisplay(std::chrono::milliseconds timeout);
     // Reads the desktop back with grim: the whole layout, or `area` of it.
     std::optional<PixelImage> Grab(const std::optional<Area>& area = std::nullopt);
 

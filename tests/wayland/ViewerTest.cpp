@@ -173,6 +173,55 @@ TEST_F(ViewerLayout, AnOutputAddedAndReModedMidRunRebuildsTheMirror) {
     EXPECT_EQ(CloseViewer(), 0) << viewer_->Output();
 }
 
+// The form on XWayland, its capture from the compositor: Start, and the
+// panel shows the whole desktop.
+class FormViewerOnSway : public ViewerOnSway {
+protected:
+    void SetUp() override {
+        compositor_ = std::make_unique<HeadlessCompositor>(HeadlessCompositor::Kind::Sway, true);
+        if (!compositor_->Running()) GTEST_SKIP() << compositor_->Problem();
+        if (!ProgramOnPath("xdotool") || !ProgramOnPath("xhost")) GTEST_SKIP() << "no xdotool or xhost";
+        display_ = compositor_->XDisplay(kDeadline);
+        if (display_.empty()) GTEST_SKIP() << "XWayland did not start";
+        ASSERT_TRUE(Command("output HEADLESS-1 mode 1024x768 pos 0 0 bg #c03030 solid_color"));
+        ASSERT_TRUE(Command("create_output"));
+        ASSERT_TRUE(Command("output HEADLESS-2 mode 1024x768 pos 1024 0 bg #808080 solid_color"));
+        ASSERT_TRUE(Command("seat seat0 cursor set 1020 764"));
+        ASSERT_TRUE(WaitForColour(kRightOutput, kRightColour));
+    }
+
+    std::string display_;
+};
+
+TEST_F(FormViewerOnSway, ShowsTheWaylandDesktopInItsPanel) {
+    ViewerProcess::Environment environment = compositor_->ClientEnvironment();
+    environment.emplace_back("DISPLAY", display_);
+    environment.emplace_back("QT_QPA_PLATFORM", std::nullopt);
+    viewer_ = std::make_unique<ViewerProcess>(environment, std::vector<std::string>{}, ViewerProcess::kFormViewerPath);
+    ASSERT_TRUE(viewer_->Started());
+    // The form floats at its own size, 854 x 322; its panel at (16, 27), 500 x 284.
+    const Area form{1100, 100, 1100 + 854, 100 + 322};
+    ASSERT_TRUE(compositor_->CommandWhenReady(std::string(kViewerCriteria) + " move absolute position " +
+                                                  std::to_string(form.left) + " " + std::to_string(form.top),
+                                              kDeadline))
+        << viewer_->Output();
+    // Start, clicked through XWayland.
+    EnvironmentChanges x = compositor_->ClientEnvironment();
+    x.emplace_back("DISPLAY", display_);
+    std::string window;
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (window.empty() && std::chrono::steady_clock::now() < deadline) {
+        RunProgram({"xdotool", "search", "--name", "^Velmar Skyrift$"}, x, &window);
+        if (window.empty()) Pause();
+    }
+    window = window.substr(0, window.find('\n'));
+    ASSERT_FALSE(window.empty()) << viewer_->Output();
+    ASSERT_EQ(RunProgram({"xdotool", "mousemove", "--window", window, "744", "290", "click", "1"}, x), 0);
+    viewerArea_ = Area{form.left + 16, form.top + 27, form.left + 16 + 500, form.top + 27 + 284};
+    EXPECT_TRUE(ShowsStretched(kDesktop));
+    EXPECT_EQ(CloseViewer(), 0) << viewer_->Output();
+}
+
 TEST(ViewerWithoutScreenCopy, SaysSoAndExitsZero) {
     HeadlessCompositor weston(HeadlessCompositor::Kind::Weston);
     if (!weston.Running()) GTEST_SKIP() << weston.Problem();

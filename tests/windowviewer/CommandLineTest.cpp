@@ -23,7 +23,7 @@ TEST_P(UsageTest, ShowsTheUsageBoxAndNoWindow) {
               L"The following optional parameters can be used -\n\n  /output [all | n]\t\tto duplicate all outputs "
               L"or the nth output\n\r /?\t\t\tto display this help section\n\r");
     EXPECT_TRUE(host->Windows().Live().empty());
-    EXPECT_TRUE(script.journal.empty());
+    EXPECT_TRUE(script.Journal().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, UsageTest,

@@ -6,18 +6,7 @@ namespace {
 
 LoopScript* runningScript = nullptr;
 
-std::string StateOf(HANDLE event) {
-    switch (WaitForSingleObject(event, 0)) {
-        case WAIT_OBJECT_0:
-            return "set";
-        case WAIT_TIMEOUT:
-            return "clear";
-        default:
-            return "closed";
-    }
-}
-
-void Note(std::string entry) { Script().journal.push_back(std::move(entry)); }
+void Note(std::string entry) { Script().Log(std::move(entry)); }
 
 // A loop that keeps calling after the script's end would spin until the
 // test times out; end it with a failure instead.
@@ -38,8 +27,8 @@ void NoteWithEvents(std::string entry) {
 
 std::string LoopScript::EventStates() const {
     if (!lastStart.terminateThreadsEvent) return {};
-    return "terminate=" + StateOf(lastStart.terminateThreadsEvent) +
-           " expected=" + StateOf(lastStart.expectedErrorEvent);
+    return "terminate=" + test_support::EventState(lastStart.terminateThreadsEvent) +
+           " expected=" + test_support::EventState(lastStart.expectedErrorEvent);
 }
 
 LoopScript& Script() { return *runningScript; }
@@ -61,8 +50,9 @@ TOUTCOME FakeOutputManager::InitializeOutput(HWND window, INT singleOutput, INT&
     script.initializeSingleOutputs.push_back(singleOutput);
     outputCount = script.outputCount;
     desktopBounds = script.desktopBounds;
-    if (Runaway(++script.initializeCalls)) return OUTCOME_SUCCESS;
-    return script.initializeOutput(script.initializeCalls);
+    const int call = ++script.initializeCalls;
+    if (Runaway(call)) return OUTCOME_SUCCESS;
+    return script.initializeOutput(call);
 }
 
 HANDLE FakeOutputManager::GetSharedSurfaceHandle() {
@@ -74,8 +64,9 @@ TOUTCOME FakeOutputManager::RenderToWindow(const TPOINTER_INFO& pointerInfo, boo
     LoopScript& script = Script();
     Note("RenderToWindow");
     if (&pointerInfo != script.threadManagerPointerInfo) script.renderGotThreadManagerPointerInfo = false;
-    if (Runaway(++script.renderCalls)) return OUTCOME_SUCCESS;
-    return script.renderToWindow(script.renderCalls, occluded);
+    const int call = ++script.renderCalls;
+    if (Runaway(call)) return OUTCOME_SUCCESS;
+    return script.renderToWindow(call, occluded);
 }
 
 void FakeOutputManager::ReleaseResources() { Note("ReleaseResources"); }

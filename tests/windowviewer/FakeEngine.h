@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "MainWindow.h"
+#include "ScriptedEngine.h"
 #include "commonTypes.h"
 
 struct StartThreadsArguments {
@@ -24,31 +25,26 @@ struct StartThreadsArguments {
     RECT desktopBounds{};
 };
 
-struct LoopScript {
-    std::vector<std::string> journal;
+// By default output set-up succeeds and, as the real swap chain does,
+// reports the window visible with WM_OCCLUSION_STATUS; the first drawing
+// closes the window.
+struct LoopScript : test_support::ScriptedEngine {
+    LoopScript() {
+        initializeOutput = [](int) {
+            PostMessageW(MainWindow, WM_OCCLUSION_STATUS, 0, 0);
+            return OUTCOME_SUCCESS;
+        };
+        renderToWindow = [](int, bool&) {
+            PostMessageW(MainWindow, WM_CLOSE, 0, 0);
+            return OUTCOME_SUCCESS;
+        };
+    }
+
     std::atomic<int> resizes{0};
     bool journalResizes = false;  // the window's own WM_SIZE at creation varies
-
-    // Answers, given how often the call has been made (1 for the first).
-    // By default output set-up succeeds and, as the real swap chain does,
-    // reports the window visible with WM_OCCLUSION_STATUS.
-    std::function<TOUTCOME(int call)> initializeOutput = [](int) {
-        PostMessageW(MainWindow, WM_OCCLUSION_STATUS, 0, 0);
-        return OUTCOME_SUCCESS;
-    };
-    std::function<HANDLE()> sharedSurfaceHandle = [] { return reinterpret_cast<HANDLE>(0x5eed); };
-    std::function<TOUTCOME(int call)> startThreads = [](int) { return OUTCOME_SUCCESS; };
-    // Sets `occluded` to report occlusion.
-    std::function<TOUTCOME(int call, bool& occluded)> renderToWindow = [](int, bool&) {
-        PostMessageW(MainWindow, WM_CLOSE, 0, 0);
-        return OUTCOME_SUCCESS;
-    };
     INT outputCount = 2;
     RECT desktopBounds{-1920, 0, 1920, 1080};
 
-    int initializeCalls = 0;
-    int startCalls = 0;
-    int renderCalls = 0;
     std::vector<INT> initializeSingleOutputs;
     StartThreadsArguments lastStart;
     const TPOINTER_INFO* threadManagerPointerInfo = nullptr;

@@ -80,7 +80,7 @@ TEST_P(NoticeWaitTest, NothingIsDrawnBeforeTheNotice) {
     loopEnded = true;
 
     EXPECT_FALSE(drewWhileQuiet);
-    EXPECT_EQ(script.renderCalls, when == QuietAfter::FirstSetUp ? 1 : 2);
+    EXPECT_EQ(script.renderCalls.load(), when == QuietAfter::FirstSetUp ? 1 : 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoticeWaitTest,

@@ -44,7 +44,7 @@ TEST_F(PresentationLoopTest, SetsUpOnTheFirstPassAndDrawsOnceVisible) {
 
     EXPECT_EQ(Run(), 0);
 
-    EXPECT_EQ(script.journal, (Journal{"OutputManager created", "InitializeOutput", "GetSharedSurfaceHandle",
+    EXPECT_EQ(script.Journal(), (Journal{"OutputManager created", "InitializeOutput", "GetSharedSurfaceHandle",
                                        "StartThreads", "RenderToWindow", kFinalWait, kFreed,
                                        "OutputManager freed"}));
     const StartThreadsArguments& start = script.lastStart;
@@ -85,7 +85,7 @@ TEST_P(QuitCodeTest, IsTheExitCode) {
         return OUTCOME_SUCCESS;
     };
     EXPECT_EQ(Run(), code);
-    EXPECT_EQ(script.journal.back(), "OutputManager freed");
+    EXPECT_EQ(script.Journal().back(), "OutputManager freed");
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, QuitCodeTest, testing::Values(0, 7, -1));
@@ -97,7 +97,7 @@ TEST_F(PresentationLoopTest, AnExpectedErrorTearsDownInOrderAndWaitsBeforeTheReb
 
     EXPECT_EQ(Run(), 0);
 
-    EXPECT_EQ(script.journal,
+    EXPECT_EQ(script.Journal(),
               (Journal{"OutputManager created", "InitializeOutput", "GetSharedSurfaceHandle", "StartThreads",
                        "RenderToWindow", "WaitForThreadTermination terminate=set expected=set",
                        "ReleaseThreads terminate=clear expected=clear", "ReleaseResources", "Wait",
@@ -116,7 +116,7 @@ TEST_F(PresentationLoopTest, PendingMessagesAreHandledBeforeTheRebuild) {
 
     EXPECT_EQ(Run(), 0);
 
-    const Journal& journal = script.journal;
+    const Journal journal = script.Journal();
     const auto render = std::find(journal.begin(), journal.end(), "RenderToWindow");
     ASSERT_NE(render, journal.end());
     ASSERT_GE(journal.end() - render, 3);
@@ -130,7 +130,7 @@ TEST_F(PresentationLoopTest, EveryRebuildWaitsFirst) {
     EXPECT_EQ(Run(), 0);
 
     Journal setUpsAndWaits;
-    for (const std::string& entry : script.journal) {
+    for (const std::string& entry : script.Journal()) {
         if (entry == "InitializeOutput" || entry == "Wait") setUpsAndWaits.push_back(entry);
     }
     EXPECT_EQ(setUpsAndWaits, (Journal{"InitializeOutput", "Wait", "InitializeOutput", "Wait", "InitializeOutput",
@@ -158,7 +158,7 @@ TEST_F(PresentationLoopTest, TheOcclusionNoticeIsTakenButNeverDispatched) {
 
     EXPECT_EQ(Run(), 0);
 
-    EXPECT_EQ(script.renderCalls, 1);  // the notice was taken
+    EXPECT_EQ(script.renderCalls.load(), 1);  // the notice was taken
     const auto& seen = dispatch_record::messages;
     EXPECT_EQ(std::count(seen.begin(), seen.end(), WM_OCCLUSION_STATUS), 0);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), static_cast<UINT>(WM_SIZE)), 1);
@@ -220,7 +220,7 @@ TEST_P(LoopOutcomeTest, FollowsTheOutcome) {
 
     EXPECT_EQ(Run(), 0);
 
-    EXPECT_EQ(script.journal, c.journal);
+    EXPECT_EQ(script.Journal(), c.journal);
     EXPECT_EQ(BoxTexts(), c.boxes);
     for (const auto& box : host->MessageBoxes().Shown()) EXPECT_EQ(box.caption, L"Error");
 }
@@ -332,7 +332,7 @@ TEST_P(StartUpFailureTest, ShowsItsMessageAndEndsWithZero) {
 
     EXPECT_EQ(Run(), 0);
 
-    EXPECT_EQ(script.journal, (Journal{"OutputManager created", "OutputManager freed"}));
+    EXPECT_EQ(script.Journal(), (Journal{"OutputManager created", "OutputManager freed"}));
     EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{c.box});
     for (const auto& box : host->MessageBoxes().Shown()) EXPECT_EQ(box.caption, L"Error");
 }
