@@ -126,7 +126,8 @@ BENCHMARK(BM_ViewerStretch)
     ->Args({11520, 2160})
     ->Unit(benchmark::kMillisecond);
 
-// Dirty rectangles tiling a 1920 x 1080 output (a 4 x 4 grid of 480 x 270),
+// Dirty rectangles tiling a 1920 x 1080 output (a 4 x 4 grid of 480 x 270,
+// or the whole output as one: a full-screen change),
 // with the engine's vertex arithmetic, drawn into a 1920 x 1080 surface.
 void BM_DirtyRects(benchmark::State& state) {
     const int rotation = static_cast<int>(state.range(0));
@@ -137,7 +138,7 @@ void BM_DirtyRects(benchmark::State& state) {
     Image shared(1920, 1080);
     const int cx = 960, cy = 540;
     Vertices vertices;
-    const int columns = 4, rows = 4;
+    const int columns = static_cast<int>(state.range(1)), rows = columns;
     for (int j = 0; j < rows; ++j) {
         for (int i = 0; i < columns; ++i) {
             const int l = i * fw / columns, r = (i + 1) * fw / columns;
@@ -171,7 +172,10 @@ void BM_DirtyRects(benchmark::State& state) {
     }
     RunDraws(state, rasterizer, call, uint64_t{1920} * 1080);
 }
-BENCHMARK(BM_DirtyRects)->ArgName("rotation")->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirtyRects)
+    ->ArgNames({"rotation", "grid"})
+    ->ArgsProduct({{1, 2, 3, 4}, {4, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // The pointer: a 32 x 32 colour shape blended at 1:1 and in a scaled window.
 void BM_PointerBlend(benchmark::State& state) {

@@ -1,13 +1,13 @@
 // Desktop load for the viewer comparison, and the probe that measures it.
 //   x11_desktop_load --display :N --mode idle|area|full|place --seconds S
-//                    [--viewer WxH] [--desktop WxH]
+//                    [--viewer WxH] [--desktop WxH] [--at XxY]
 // area: a 128x128 square at (64, 64) repainted in a new colour at 30 Hz;
 // full: the whole root repainted in a new colour at 60 Hz. With --viewer the
 // probe finds the one mapped top-level window of that size and watches, in
 // it, the spot that mirrors the changed area: for every change, the time
-// until the viewer shows its colour. place: moves that window to the
-// bottom-right quarter of the desktop (for viewers that cannot be told
-// where to open) and ends. Otherwise prints one line:
+// until the viewer shows its colour. place: moves that window to --at (by
+// default the bottom-right quarter of the desktop), for viewers that cannot
+// be told where to open, and ends. Otherwise prints one line:
 //   changes <n> shown <m> fps <f> latency_median_ms <a> latency_p95_ms <b>
 #include <poll.h>
 
@@ -34,6 +34,9 @@ struct Options {
     uint32_t viewerHeight = 0;
     uint32_t desktopWidth = 1920;
     uint32_t desktopHeight = 1080;
+    bool placeGiven = false;
+    uint32_t placeX = 0;
+    uint32_t placeY = 0;
 };
 
 bool ParseSize(const char* text, uint32_t& width, uint32_t& height) {
@@ -93,6 +96,7 @@ int main(int argc, char** argv) {
         else if (option == "--seconds") options.seconds = std::atof(argv[i + 1]);
         else if (option == "--viewer") ParseSize(argv[i + 1], options.viewerWidth, options.viewerHeight);
         else if (option == "--desktop") ParseSize(argv[i + 1], options.desktopWidth, options.desktopHeight);
+        else if (option == "--at") options.placeGiven = ParseSize(argv[i + 1], options.placeX, options.placeY);
     }
     xcb_connection_t* c = xcb_connect(options.display.empty() ? nullptr : options.display.c_str(), nullptr);
     if (xcb_connection_has_error(c)) {
@@ -107,7 +111,8 @@ int main(int argc, char** argv) {
 
     if (options.mode == "place") {
         const xcb_window_t viewer = FindViewer(c, root, options.viewerWidth, options.viewerHeight);
-        const uint32_t at[] = {options.desktopWidth / 2, options.desktopHeight / 2};
+        const uint32_t at[] = {options.placeGiven ? options.placeX : options.desktopWidth / 2,
+                               options.placeGiven ? options.placeY : options.desktopHeight / 2};
         if (viewer != XCB_NONE) xcb_configure_window(c, viewer, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
         free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         xcb_disconnect(c);

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Side-by-side comparison on private Xvfb desktops: our viewer against ffplay
 # (x11grab) and GStreamer (ximagesrc use-damage=true ! videoscale !
-# ximagesink), each showing the whole desktop in a 960x540 window at its
-# bottom-right corner. Three desktops: 1080p (one 1920x1080 monitor), 4k (one
-# 3840x2160 monitor) and 3x4k (three 3840x2160 monitors side by side, 11520x2160,
-# composed into one image). For each viewer and desktop: CPU (fraction of one
-# core) of the viewer and of the X server, idle, with a 128x128 area
-# repainted at 30 Hz, and with full-screen changes at 60 Hz; frames shown per
-# second; latency from a desktop change to the viewer window showing it
-# (median, p95); the viewer's peak resident memory; and, for the peers, the
-# ratio of their CPU to ours in the same case.
+# ximagesink), each showing the captured desktop in a 960x540 window that
+# lies to its right, outside every captured monitor. Three desktops: 1080p
+# (one 1920x1080 monitor), 4k (one 3840x2160 monitor) and 3x4k (three
+# 3840x2160 monitors side by side, 11520x2160, composed into one image). For
+# each viewer and desktop: CPU (fraction of one core) of the viewer and of
+# the X server, idle, with a 128x128 area repainted at 30 Hz, and with
+# full-screen changes at 60 Hz; changes the X server painted per second (at
+# most 60; the most any viewer can show); frames shown per second; latency from a
+# desktop change to the viewer window showing it (median, p95); the viewer's
+# peak resident memory; and, for the peers, the ratio of their CPU to ours
+# in the same case.
 # Our viewer is the WindowViewer program when it is built, else the
 # host-level mirror loop. The peers come from bench/x11/install-peers.sh.
 # Not part of CI.
@@ -41,19 +43,23 @@ tick=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 peak_rss_mb() { awk '/^VmHWM/ {printf "%.0f", $2 / 1024}' "/proc/$1/status"; }
 
-# Starts Xvfb with the desktop's screen and monitors; sets DISPLAY, SIZE, xvfb.
+# Starts Xvfb with the desktop's monitors and, right of them, room for the
+# viewer that no monitor covers; sets DISPLAY, SIZE (the desktop's), xvfb.
 start_desktop() {
   local monitors=()
   case $1 in
-    1080p) SIZE=1920x1080 ;;
-    4k) SIZE=3840x2160 ;;
+    1080p) SIZE=1920x1080
+           monitors=("desktop 1920/508x1080/286+0+0 screen") ;;
+    4k) SIZE=3840x2160
+        monitors=("desktop 3840/800x2160/450+0+0 screen") ;;
     3x4k) SIZE=11520x2160
           monitors=("left 3840/800x2160/450+0+0 screen" "middle 3840/800x2160/450+3840+0 none"
                     "right 3840/800x2160/450+7680+0 none") ;;
     *) echo "unknown desktop $1" >&2; exit 1 ;;
   esac
   rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "${SIZE}x24" -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "$((${SIZE%x*} + 960))x${SIZE#*x}x24" -nolisten tcp -noreset 3>"$work/display" \
+    2>/dev/null &
   xvfb=$!
   pids+=("$xvfb")
   for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
@@ -67,29 +73,29 @@ start_desktop() {
 
 start_viewer() {
   local width=${SIZE%x*} height=${SIZE#*x}
-  local left=$((width - 960)) top=$((height - 540))
   case $1 in
     ours)
       if [[ -x $viewer ]]; then
         "$viewer" >/dev/null 2>&1 &
         echo $! >"$work/pid"
-        xdotool search --sync --name "Velmar Skyrift" windowsize --sync 960 540 windowmove "$left" "$top" >/dev/null 2>&1
+        xdotool search --sync --name "Velmar Skyrift" windowsize --sync 960 540 windowmove "$width" 0 >/dev/null 2>&1
       else
-        "$loop" --display "$DISPLAY" --x "$left" --y "$top" --width 960 --height 540 >/dev/null 2>&1 &
+        "$loop" --display "$DISPLAY" --x "$width" --y 0 --width 960 --height 540 >/dev/null 2>&1 &
         echo $! >"$work/pid"
       fi ;;
     ffplay)
       SDL_VIDEODRIVER=x11 ffplay -loglevel quiet -an -fflags nobuffer -f x11grab -framerate 60 \
-        -video_size "$SIZE" -i "$DISPLAY" -vf scale=960:540 -left "$left" -top "$top" -window_title ffplay-peer \
+        -video_size "$SIZE" -i "$DISPLAY+0,0" -vf scale=960:540 -left "$width" -top 0 -window_title ffplay-peer \
         >/dev/null 2>&1 </dev/null &
       echo $! >"$work/pid" ;;
     gstreamer)
-      gst-launch-1.0 -q ximagesrc display-name="$DISPLAY" use-damage=true ! video/x-raw,framerate=60/1 ! \
+      gst-launch-1.0 -q ximagesrc display-name="$DISPLAY" use-damage=true startx=0 starty=0 \
+        endx=$((width - 1)) endy=$((height - 1)) ! video/x-raw,framerate=60/1 ! \
         videoscale ! video/x-raw,width=960,height=540 ! ximagesink display="$DISPLAY" sync=false \
         >/dev/null 2>&1 &
       echo $! >"$work/pid"
       sleep 2
-      "$load" --display "$DISPLAY" --mode place --viewer 960x540 --desktop "$SIZE" || true ;;
+      "$load" --display "$DISPLAY" --mode place --viewer 960x540 --at "${width}x0" || true ;;
   esac
   sleep 2
 }
@@ -103,8 +109,8 @@ available() {
 }
 
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-8s %-10s %-5s %11s %9s %7s %12s %12s %7s %9s\n' \
-  desktop viewer case "viewer cpu" "xvfb cpu" fps "latency med" "latency p95" "rss MB" "cpu/ours"
+printf '%-8s %-10s %-5s %11s %9s %9s %7s %12s %12s %7s %9s\n' \
+  desktop viewer case "viewer cpu" "xvfb cpu" painted/s fps "latency med" "latency p95" "rss MB" "cpu/ours"
 for desktop in $desktops; do
   start_desktop "$desktop"
   declare -A ours_cpu=()
@@ -126,15 +132,16 @@ for desktop in $desktops; do
       v0=$(cpu_ticks "$pid"); x0=$(cpu_ticks "$xvfb")
       result=$("$load" --display "$DISPLAY" --mode "$case" --seconds "$seconds" --viewer 960x540 --desktop "$SIZE")
       v1=$(cpu_ticks "$pid"); x1=$(cpu_ticks "$xvfb")
-      read -r _ _ _ _ _ fps _ median _ p95 <<<"$result"
+      read -r _ changes _ _ _ fps _ median _ p95 <<<"$result"
       cpu=$(awk -v v=$((v1 - v0)) -v t="$tick" -v s="$seconds" 'BEGIN { printf "%.3f", v / t / s }')
       [[ $who == ours ]] && ours_cpu[$case]=$cpu
       awk -v d="$desktop" -v who="$label" -v c="$case" -v cpu="$cpu" -v x=$((x1 - x0)) -v t="$tick" -v s="$seconds" \
-          -v fps="$fps" -v med="$median" -v p95="$p95" -v rss="$(peak_rss_mb "$pid")" -v ours="${ours_cpu[$case]:-}" \
-          'BEGIN { if (c == "idle") { fps = "-"; med = "-"; p95 = "-" } else { med = med " ms"; p95 = p95 " ms" }
-                   ratio = (ours != "" && ours > 0 && who != "ours") ? sprintf("%.1f", cpu / ours) : "-"
-                   printf "%-8s %-10s %-5s %11.3f %9.3f %7s %12s %12s %7s %9s\n",
-                          d, who, c, cpu, x / t / s, fps, med, p95, rss, ratio }'
+          -v changes="$changes" -v fps="$fps" -v med="$median" -v p95="$p95" -v rss="$(peak_rss_mb "$pid")" -v ours="${ours_cpu[$case]:-}" \
+          'BEGIN { painted = sprintf("%.1f", changes / s)
+                   if (c == "idle") { painted = "-"; fps = "-"; med = "-"; p95 = "-" } else { med = med " ms"; p95 = p95 " ms" }
+                   ratio = (ours != "" && ours >= 0.005 && who != "ours") ? sprintf("%.1f", cpu / ours) : "-"
+                   printf "%-8s %-10s %-5s %11.3f %9.3f %9s %7s %12s %12s %7s %9s\n",
+                          d, who, c, cpu, x / t / s, painted, fps, med, p95, rss, ratio }'
     done
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true

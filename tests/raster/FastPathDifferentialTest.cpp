@@ -34,6 +34,24 @@ float Quotient(int32_t numerator, int32_t denominator) {
     return static_cast<float>(static_cast<double>(numerator) / static_cast<double>(denominator));
 }
 
+// Frame rectangle [l, r) x [t, b) of an output of `rotation` whose frame is
+// fw x fh (ow x oh on the desktop), as a quad into the surface at (left, top).
+void AddDirtyRect(Scenario& s, uint32_t rotation, int32_t fw, int32_t fh, int32_t ow, int32_t oh, int32_t left,
+                  int32_t top, int32_t cx, int32_t cy, int32_t l, int32_t t, int32_t r, int32_t b) {
+    const test_support::RotatedDirtyRect turned =
+        test_support::RotateDirtyRect(static_cast<int>(rotation), l, t, r, b, ow, oh);
+    const int32_t (&d)[4] = turned.destination;
+    const int32_t (&tex)[4][2] = turned.texel;
+    float uv[4][2];
+    for (int i = 0; i < 4; ++i) {
+        uv[i][0] = Quotient(tex[i][0], fw);
+        uv[i][1] = Quotient(tex[i][1], fh);
+    }
+    const float xl = Quotient(d[0] + left - cx, cx), xr = Quotient(d[2] + left - cx, cx);
+    const float yt = -Quotient(d[1] + top - cy, cy), yb = -Quotient(d[3] + top - cy, cy);
+    s.mesh.AddQuad(xl, yt, xr, yb, uv);
+}
+
 // Dirty rectangles of one output drawn 1:1 into the shared surface, with
 // the engine's vertex arithmetic for each rotation (1 identity, 2 = 90,
 // 3 = 180, 4 = 270).
@@ -70,18 +88,7 @@ Scenario DirtyRects(std::mt19937& rng) {
         const int32_t t = static_cast<int32_t>(Between(rng, 0, static_cast<uint32_t>(fh - 1)));
         const int32_t r = static_cast<int32_t>(Between(rng, static_cast<uint32_t>(l + 1), static_cast<uint32_t>(fw)));
         const int32_t b = static_cast<int32_t>(Between(rng, static_cast<uint32_t>(t + 1), static_cast<uint32_t>(fh)));
-        const test_support::RotatedDirtyRect turned = test_support::RotateDirtyRect(
-            static_cast<int>(rotation), l, t, r, b, ow, oh);
-        const int32_t (&d)[4] = turned.destination;
-        const int32_t (&tex)[4][2] = turned.texel;
-        float uv[4][2];
-        for (int i = 0; i < 4; ++i) {
-            uv[i][0] = Quotient(tex[i][0], fw);
-            uv[i][1] = Quotient(tex[i][1], fh);
-        }
-        const float xl = Quotient(d[0] + left - cx, cx), xr = Quotient(d[2] + left - cx, cx);
-        const float yt = -Quotient(d[1] + top - cy, cy), yb = -Quotient(d[3] + top - cy, cy);
-        s.mesh.AddQuad(xl, yt, xr, yb, uv);
+        AddDirtyRect(s, rotation, fw, fh, ow, oh, left, top, cx, cy, l, t, r, b);
     }
     return s;
 }
@@ -220,4 +227,32 @@ TEST(FastPathDifferential, MatchesTheReferencePath) {
 }
 
 }  // namespace
+// Whole frames large enough for the streaming copies (1 MiB and more), in
+// every rotation, with the surface's rows and the output's place aligned for
+// streaming stores and not.
+TEST(FastPathDifferential, LargeFramesMatchTheReferencePath) {
+    std::mt19937 rng(15);
+    for (uint32_t rotation = 1; rotation <= 4; ++rotation) {
+        for (const bool aligned : {true, false}) {
+            const bool turned = rotation == 2 || rotation == 4;
+            const int32_t fw = turned ? 480 : 640, fh = turned ? 640 : 480;
+            const int32_t ow = 640, oh = 480;
+            const int32_t sw = ow + 8, sh = oh + 4;  // a multiple of four pixels wide
+            const int32_t left = aligned ? 4 : 3, top = 2;
+            Scenario s;
+            s.name = "whole frame, rotation " + std::to_string(rotation) + (aligned ? ", aligned" : ", unaligned");
+            s.texture = Image(static_cast<uint32_t>(fw), static_cast<uint32_t>(fh), 0);
+            s.background = Image(static_cast<uint32_t>(sw), static_cast<uint32_t>(sh), aligned ? 0 : 1);
+            s.viewport = FullViewport(static_cast<uint32_t>(sw), static_cast<uint32_t>(sh));
+            AddDirtyRect(s, rotation, fw, fh, ow, oh, left, top, sw / 2, sh / 2, 0, 0, fw, fh);
+            s.texture.FillRandom(rng);
+            s.background.FillRandom(rng);
+            const Outcome fast = DrawScenario(s, PathChoice::Automatic);
+            const Outcome reference = DrawScenario(s, PathChoice::GeneralOnly);
+            ASSERT_EQ(fast.report.generalTriangles, 0u) << s.name << " fell back";
+            EXPECT_TRUE(Compare(s, fast, reference, rotation));
+        }
+    }
+}
+
 }  // namespace raster_test
