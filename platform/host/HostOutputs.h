@@ -35,6 +35,19 @@ struct HostFrame {
     std::vector<RECT> dirty;                    // frame coordinates
     bool shapeChanged = false;
     HostPointerShape shape;
+
+    // Empties the record for the next frame, keeping the vectors' storage
+    // and the last shape.
+    void Clear() {
+        lastPresentTime = 0;
+        lastMouseUpdateTime = 0;
+        accumulatedFrames = 0;
+        rectsCoalesced = false;
+        pointer = {};
+        moves.clear();
+        dirty.clear();
+        shapeChanged = false;
+    }
 };
 
 // The frame texture's storage, which holds the previous frame's image; the

@@ -210,6 +210,31 @@ TEST(PortalViewer, MirrorsThroughThePortalAndRebuildsWhenTheStreamEnds) {
     EXPECT_EQ(viewer.WaitExit(std::chrono::seconds(10)), 0) << viewer.Errors();
 }
 
+TEST(PortalViewer, ARefusalOnARebuildEndsTheViewerWithTheReason) {
+    if (portal_test::StackMode() != "fake") GTEST_SKIP() << "needs portal-stack.sh --no-portal";
+    auto source = std::make_unique<TestVideoSource>(kWidth, kHeight, SPA_VIDEO_FORMAT_BGRx);
+    ASSERT_TRUE(source->Start(std::chrono::seconds(5)));
+    FakePortalScript script;
+    script.pipeWireSocket = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/pipewire-0";
+    script.streams = {PortalStream{source->NodeId(), true, 0, 0, true, int32_t(kWidth), int32_t(kHeight), 1, "0"}};
+    FakePortal portal(script);
+    ASSERT_TRUE(portal.ServeSessionBus());
+    auto painter = std::make_unique<Painter>(*source);
+    painter->Colours(0xE02020, 0x2040E0);
+    Viewer viewer;
+    ASSERT_TRUE(viewer.Started());
+    ASSERT_TRUE(ShowsHalves(0xE02020, 0x2040E0, std::chrono::seconds(20))) << viewer.Errors();
+
+    // The user withdraws the permission: the next session is refused.
+    script.start = portal_test::Answer::Refuse;
+    portal.SetScript(script);
+    painter.reset();
+    source.reset();
+    portal.CloseSessions();
+    EXPECT_EQ(viewer.WaitExit(std::chrono::seconds(30)), 0) << viewer.Errors();
+    EXPECT_NE(viewer.Errors().find("refused to share the screen"), std::string::npos) << viewer.Errors();
+}
+
 TEST(PortalViewer, ARefusingPortalGivesAClearMessageAndExitZero) {
     if (portal_test::StackMode() != "refuse") GTEST_SKIP() << "needs portal-stack.sh --refuse";
     Viewer viewer;

@@ -155,14 +155,7 @@ HRESULT ScreencopyDuplication::AcquireNextFrame(uint32_t timeoutMilliseconds, co
         target.pitch < frameWidth_ * 4) {
         return E_INVALIDARG;
     }
-    frame.lastPresentTime = 0;
-    frame.lastMouseUpdateTime = 0;
-    frame.accumulatedFrames = 0;
-    frame.rectsCoalesced = false;
-    frame.pointer = {};
-    frame.moves.clear();  // the protocol never says that something moved
-    frame.dirty.clear();
-    frame.shapeChanged = false;
+    frame.Clear();  // the protocol never says that something moved
 
     const auto deadline = std::chrono::steady_clock::now() + clock_.WaitDuration(timeoutMilliseconds);
     for (;;) {

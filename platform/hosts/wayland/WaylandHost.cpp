@@ -1,6 +1,8 @@
 #include "WaylandHost.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "ScreencopyDuplication.h"
 #include "WaylandWindow.h"
@@ -87,7 +89,16 @@ bool WaylandHost::CaptureThroughPortal(std::string& failure) {
         return OutputsLocked();
     };
     auto reachable = [this] { return CanOpenInputDesktop(); };
-    portal_ = portal::StartPortalOutputs(clock_, compositorOutputs, reachable, failure);
+    // As when the first session is refused: the reason in a box, and the
+    // program ends with 0. The capture threads have ended before a rebuild
+    // enumerates, and a toolkit may still run on another thread, so the
+    // process ends without running destructors.
+    auto giveUp = [this](const std::string& reason) {
+        Show(std::wstring(reason.begin(), reason.end()), L"Velmar Skyrift", MB_OK | MB_ICONERROR);
+        std::fflush(nullptr);
+        std::_Exit(0);
+    };
+    portal_ = portal::StartPortalOutputs(clock_, compositorOutputs, reachable, giveUp, failure);
     return portal_ != nullptr;
 #else
     failure = "This build of Velmar Skyrift cannot use the desktop portal.";

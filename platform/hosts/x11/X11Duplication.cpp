@@ -147,14 +147,7 @@ HRESULT X11Duplication::AcquireNextFrame(uint32_t timeoutMilliseconds, const Hos
     if (target.pixels == nullptr || target.width != width || target.height != height || target.pitch < width * 4) {
         return E_INVALIDARG;
     }
-    frame.lastPresentTime = 0;
-    frame.lastMouseUpdateTime = 0;
-    frame.accumulatedFrames = 0;
-    frame.rectsCoalesced = false;
-    frame.pointer = {};
-    frame.moves.clear();  // X never says that something moved
-    frame.dirty.clear();
-    frame.shapeChanged = false;
+    frame.Clear();  // X never says that something moved
 
     const auto deadline = std::chrono::steady_clock::now() + clock_.WaitDuration(timeoutMilliseconds);
     for (;;) {

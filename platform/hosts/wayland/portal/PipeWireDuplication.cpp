@@ -316,14 +316,7 @@ HRESULT PipeWireDuplication::AcquireNextFrame(uint32_t timeoutMilliseconds, cons
         target.pitch < target.width * 4) {
         return E_INVALIDARG;
     }
-    frame.lastPresentTime = 0;
-    frame.lastMouseUpdateTime = 0;
-    frame.accumulatedFrames = 0;
-    frame.rectsCoalesced = false;
-    frame.pointer = {};
-    frame.moves.clear();  // a stream never says that something moved
-    frame.dirty.clear();
-    frame.shapeChanged = false;
+    frame.Clear();  // a stream never says that something moved
 
     const auto deadline = std::chrono::steady_clock::now() + clock_.WaitDuration(timeoutMilliseconds);
     for (;;) {

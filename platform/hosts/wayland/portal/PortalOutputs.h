@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "PortalCapture.h"
@@ -15,9 +16,11 @@ namespace platform::portal {
 class PortalOutputs final : public IHostOutputs {
 public:
     // `compositorOutputs` lists the compositor's own outputs, for the names;
-    // `reachable` says whether the desktop can still be reached.
+    // `reachable` says whether the desktop can still be reached; `giveUp`
+    // gets the reason when a later session cannot be started.
     PortalOutputs(std::unique_ptr<PortalCapture> capture,
-                  std::function<std::vector<HostOutputDesc>()> compositorOutputs, std::function<bool()> reachable);
+                  std::function<std::vector<HostOutputDesc>()> compositorOutputs, std::function<bool()> reachable,
+                  std::function<void(const std::string&)> giveUp);
 
     // Starts the first session; the outcome says why not.
     PortalOutcome Start() { return capture_->EnsureSession(); }
@@ -34,6 +37,7 @@ private:
     std::unique_ptr<PortalCapture> capture_;
     std::function<std::vector<HostOutputDesc>()> compositorOutputs_;
     std::function<bool()> reachable_;
+    std::function<void(const std::string&)> giveUp_;
 };
 
 }  // namespace platform::portal

@@ -14,8 +14,10 @@ namespace platform::portal {
 
 // The outputs of a first screen-cast session, or null with `failure` saying
 // why none could be started (refused, cancelled, no portal, no answer).
+// `giveUp` gets the reason when a later session (a rebuild) cannot start.
 std::unique_ptr<IHostOutputs> StartPortalOutputs(IHostClock& clock,
                                                  std::function<std::vector<HostOutputDesc>()> compositorOutputs,
-                                                 std::function<bool()> reachable, std::string& failure);
+                                                 std::function<bool()> reachable,
+                                                 std::function<void(const std::string&)> giveUp, std::string& failure);
 
 }  // namespace platform::portal
