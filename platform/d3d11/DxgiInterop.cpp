@@ -13,8 +13,10 @@ namespace {
 Texture2D* Ours(ID3D11Texture2D* texture) { return dynamic_cast<Texture2D*>(texture); }
 
 TexturePixels PixelsOf(const TextureSurface& surface) {
-    return TexturePixels{surface.Pixels(), surface.RowPitch(), surface.Desc().Width, surface.Desc().Height,
-                         surface.Desc().Format};
+    const raster::PixelLayout layout = surface.Desc().Format == DXGI_FORMAT_R8G8B8A8_UNORM
+                                           ? raster::PixelLayout::R8G8B8A8
+                                           : raster::PixelLayout::B8G8R8A8;
+    return TexturePixels{surface.Pixels(), surface.RowPitch(), surface.Desc().Width, surface.Desc().Height, layout};
 }
 
 }  // namespace

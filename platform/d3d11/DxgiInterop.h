@@ -10,6 +10,7 @@
 #include <wrl/client.h>
 
 #include "raster/RasterMath.h"
+#include "raster/RasterTypes.h"
 
 namespace platform::d3d11 {
 class Texture2D;
@@ -17,20 +18,13 @@ class Texture2D;
 
 namespace platform::d3d11::interop {
 
-// One texture's pixels: `height` rows of `width` 4-byte pixels, row r at
-// `data + r * rowPitch`. For B8G8R8A8_UNORM a pixel is the bytes B, G, R, A
-// (0xAARRGGBB read as a little-endian 32-bit value); R8G8B8A8_UNORM keeps
-// R, G, B, A. `rowPitch` is at least width * 4 and may be larger. The pixels
-// stay valid while the texture, or any texture opened on the same shared
-// surface, is alive. Access is not synchronised: writers and readers agree
-// by the keyed mutex or by staying on the thread that uses the owning device.
-struct TexturePixels {
-    uint8_t* data = nullptr;
-    uint32_t rowPitch = 0;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
-};
+// One texture's pixels, as the rasterizer draws into them: `height` rows of
+// `width` 4-byte pixels, row r at `data + r * rowPitch` (at least width * 4),
+// in the byte order `layout` names. They stay valid while the texture, or any
+// texture opened on the same shared surface, is alive. Access is not
+// synchronised: writers and readers agree by the keyed mutex or by staying on
+// the thread that uses the owning device.
+using TexturePixels = raster::RenderTarget;
 
 // Our device behind `object` (the object itself, or what it answers for
 // ID3D11Device); null for anything else.

@@ -110,7 +110,7 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
         if (!d3d11::interop::ReadPixels(backBuffer_.Get(), pixels)) return E_FAIL;
         const uint32_t width = pixels.width;
         const uint32_t height = pixels.height;
-        if (pixels.format == DXGI_FORMAT_B8G8R8A8_UNORM) {
+        if (pixels.layout == raster::PixelLayout::B8G8R8A8) {
             PresentBackBuffer(*window, pixels);
             return S_OK;
         }

@@ -14,6 +14,9 @@
 #include "host/Trace.h"
 #include "hosts/sim/SimulatedHost.h"
 #include "raster/Rasterizer.h"
+#if SKYRIFT_HAVE_X11
+#include "hosts/x11/X11Error.h"
+#endif
 
 namespace {
 
@@ -66,6 +69,18 @@ TEST(Traced, QuietFailuresAreWrittenUnderTheirArea) {
     }
 }
 
+#if SKYRIFT_HAVE_X11
+TEST(Traced, AnXErrorThatArrivesAsAnEventIsWritten) {
+    if (!SwitchesSet()) GTEST_SKIP() << "the run without the switches";
+    xcb_generic_error_t error{};
+    error.error_code = XCB_WINDOW;  // BadWindow
+    error.major_code = 2;
+    testing::internal::CaptureStderr();
+    platform::x11::TraceXErrorEvent("presenter", reinterpret_cast<const xcb_generic_event_t&>(error));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "skyrift x11: presenter: BadWindow (3) for request 2.0\n");
+}
+#endif
+
 TEST(Traced, TheReferencePathCanBeForced) {
     if (!SwitchesSet()) GTEST_SKIP() << "the run without the switches";
     EXPECT_EQ(platform::raster::DefaultPathChoice(), platform::raster::PathChoice::GeneralOnly);
@@ -76,6 +91,12 @@ TEST(Quiet, NothingIsWrittenAndTheFastPathsStayOn) {
     if (SwitchesSet()) GTEST_SKIP() << "the run with the switches";
     Failures failures;
     EXPECT_EQ(failures.Provoke(), "");
+#if SKYRIFT_HAVE_X11
+    xcb_generic_error_t error{};
+    testing::internal::CaptureStderr();
+    platform::x11::TraceXErrorEvent("presenter", reinterpret_cast<const xcb_generic_event_t&>(error));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+#endif
     EXPECT_FALSE(platform::Tracing(platform::TraceArea::D3D11));
     EXPECT_EQ(platform::raster::Rasterizer().GetPathChoice(), platform::raster::PathChoice::Automatic);
 }
