@@ -254,11 +254,11 @@ void X11Duplication::TakePointer(int32_t x, int32_t y, uint64_t shapeSerial) {
 
 bool X11Duplication::Poll(const HostFrameTarget& target, HostFrame& frame) {
     nextPoll_ = std::chrono::steady_clock::now() + pollPeriod_;
-    const RECT whole{0, 0, LONG(target.width), LONG(target.height)};
-    // Grown once to the output's size, then reused.
+    // Made once for the output's size, then reused.
     pollPixels_.resize(size_t{target.width} * target.height * 4);
+    pollRects_.assign(1, RECT{0, 0, LONG(target.width), LONG(target.height)});
     const HostFrameTarget fresh{pollPixels_.data(), target.width * 4, target.width, target.height};
-    if (!reader_.Read({whole}, fresh)) return false;
+    if (!reader_.Read(pollRects_, fresh)) return false;
     const size_t before = frame.dirty.size();
     TakeChanges(fresh, target, frame.dirty);
     // A read slower than the refresh (a slow server, a loaded machine) still

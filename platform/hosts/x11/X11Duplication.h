@@ -85,6 +85,7 @@ private:
     const std::chrono::nanoseconds pollPeriod_;
     std::chrono::steady_clock::time_point nextPoll_{};
     std::vector<uint8_t> pollPixels_;
+    std::vector<RECT> pollRects_;
     bool layoutChanged_ = false;
     bool firstFrame_ = true;
     bool damagePending_ = false;
