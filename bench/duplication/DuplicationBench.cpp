@@ -11,13 +11,13 @@
 #include "ShaderPrograms.h"
 #include "TextureDescription.h"
 #include "hosts/sim/SimulatedDesktop.h"
-#include "hosts/sim/SimulatedHost.h"
+#include "InstallSimulatedHost.h"
 
 namespace {
 
 // A fresh simulated host with one 1920 x 1080 output of the given rotation.
 struct Desktop {
-    explicit Desktop(DXGI_MODE_ROTATION rotation) : host(platform::sim::SimulatedHost::InstallForTest()) {
+    explicit Desktop(DXGI_MODE_ROTATION rotation) : host(platform::sim::InstallSimulatedHostForTest()) {
         const bool portrait = rotation == DXGI_MODE_ROTATION_ROTATE90 || rotation == DXGI_MODE_ROTATION_ROTATE270;
         platform::HostOutputDesc output;
         output.name = L"A";

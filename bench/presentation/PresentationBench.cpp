@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "OutputManager.h"
-#include "hosts/sim/SimulatedHost.h"
+#include "InstallSimulatedHost.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ void RenderPass(benchmark::State& State) {
     const auto Kind = static_cast<PointerKind>(State.range(4));
     const auto Square = static_cast<UINT>(State.range(5));
 
-    auto Host = platform::sim::SimulatedHost::InstallForTest();
+    auto Host = platform::sim::InstallSimulatedHostForTest();
     platform::HostOutputDesc Output;
     Output.desktop = RECT{0, 0, static_cast<LONG>(SurfaceWidth), static_cast<LONG>(SurfaceHeight)};
     Host->Outputs().Set({Output});

@@ -12,7 +12,7 @@
 #include <wrl/client.h>
 
 #include "host/Trace.h"
-#include "hosts/sim/SimulatedHost.h"
+#include "InstallSimulatedHost.h"
 #include "raster/Rasterizer.h"
 #if SKYRIFT_HAVE_X11
 #include "hosts/x11/X11Error.h"
@@ -29,7 +29,7 @@ bool SwitchesSet() { return std::getenv("SKYRIFT_TRACE") != nullptr; }
 
 struct Failures {
     Failures() {
-        platform::sim::SimulatedHost::InstallForTest();
+        platform::sim::InstallSimulatedHostForTest();
         EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
                                     &device, nullptr, nullptr),
                   S_OK);

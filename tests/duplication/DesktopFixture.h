@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hosts/sim/SimulatedDesktop.h"
-#include "hosts/sim/SimulatedHost.h"
+#include "InstallSimulatedHost.h"
 
 namespace duplication_tests {
 
@@ -105,7 +105,7 @@ inline void ApplyFrame(std::vector<uint32_t>& mirror, const FrameMemory& memory,
 class DesktopFixture {
 public:
     explicit DesktopFixture(std::vector<platform::HostOutputDesc> outputs)
-        : host(platform::sim::SimulatedHost::InstallForTest()),
+        : host(platform::sim::InstallSimulatedHostForTest()),
           desktop(std::make_unique<platform::sim::SimulatedDesktop>(std::move(outputs))) {
         desktop->Install(host);
     }

@@ -377,7 +377,7 @@ TEST(SimulatedDesktop, StreamingAlwaysHasAFreshFrame) {
 namespace {
 
 TEST(SimulatedDesktop, TheDemoDesktopStreamsOnEveryOutputAtADisplaysRate) {
-    auto host = platform::sim::SimulatedHost::InstallForTest();
+    auto host = platform::sim::InstallSimulatedHostForTest();
     platform::sim::InstallDemoDesktop(host);
     const auto outputs = host->Outputs().Enumerate();
     ASSERT_EQ(outputs.size(), 2u);

@@ -8,7 +8,7 @@
 
 #include "CommonUnit.h"
 #include "RemovalReasonDevice.h"
-#include "hosts/sim/SimulatedHost.h"
+#include "InstallSimulatedHost.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using platform::sim::SimulatedHost;
 
 class ClassifyFailureTest : public testing::Test {
 protected:
-    std::shared_ptr<SimulatedHost> host = SimulatedHost::InstallForTest();
+    std::shared_ptr<SimulatedHost> host = platform::sim::InstallSimulatedHostForTest();
 
     // The one box shown since the last call, or none.
     std::optional<std::wstring> TakeBoxText() {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "CommonUnit.h"
-#include "hosts/sim/SimulatedHost.h"
+#include "InstallSimulatedHost.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using platform::sim::SimulatedHost;
 
 class DynamicWaitTest : public testing::Test {
 protected:
-    std::shared_ptr<SimulatedHost> host = SimulatedHost::InstallForTest();
+    std::shared_ptr<SimulatedHost> host = platform::sim::InstallSimulatedHostForTest();
     SimulatedClock& clock = host->Clock();
 
     // Runs `count` waits back to back and returns what each slept.

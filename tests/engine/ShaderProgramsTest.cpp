@@ -7,7 +7,7 @@
 
 #include "ShaderPrograms.h"
 #include "commonTypes.h"
-#include "hosts/sim/SimulatedHost.h"
+#include "InstallSimulatedHost.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ TEST(ShaderProgramsTest, LayoutDescribesTheQuadVertex) {
 }
 
 TEST(ShaderProgramsTest, CreateOnEveryFeatureLevel) {
-    auto host = platform::sim::SimulatedHost::InstallForTest();
+    auto host = platform::sim::InstallSimulatedHostForTest();
     for (D3D_FEATURE_LEVEL level : {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1, D3D_FEATURE_LEVEL_10_0,
                                     D3D_FEATURE_LEVEL_9_1}) {
         SCOPED_TRACE(testing::Message() << "feature level " << std::hex << level);

@@ -5,6 +5,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include "InstallSimulatedHost.h"
+
 QApplication& TestApplication() {
     static QApplication* const Application = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -18,7 +20,7 @@ QApplication& TestApplication() {
 
 HostFixture::HostFixture() {
     TestApplication();
-    Host = platform::sim::SimulatedHost::InstallForTest();
+    Host = platform::sim::InstallSimulatedHostForTest();
     Boxes = TMainThreadMessageBoxes::Install(
         &TestApplication(),
         [this](const std::wstring& Text, const std::wstring& Caption, uint32_t) { return Recorder.Present(Text, Caption); });

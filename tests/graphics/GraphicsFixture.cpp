@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "PixelShader.h"
+#include "InstallSimulatedHost.h"
 #include "SimulatedWindowOf.h"
 #include "vertexShader.h"
 
@@ -49,7 +50,7 @@ ComPtr<ID3D11Device> CreateDevice(ComPtr<ID3D11DeviceContext>* context) {
 }
 
 void GraphicsTest::SetUp() {
-    host_ = platform::sim::SimulatedHost::InstallForTest();
+    host_ = platform::sim::InstallSimulatedHostForTest();
     device_ = CreateDevice(&context_);
     ASSERT_TRUE(device_);
     WNDCLASSEXW windowClass{};

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "InstallSimulatedHost.h"
 #include "SimulatedWindowOf.h"
 #include "TextureDescription.h"
 
@@ -130,7 +131,7 @@ D3D11_TEXTURE2D_DESC CaptureSide::SurfaceDesc() {
 }
 
 void PresentationTest::SetUp() {
-    Host = platform::sim::SimulatedHost::InstallForTest();
+    Host = platform::sim::InstallSimulatedHostForTest();
     WNDCLASSEXW Class{};
     Class.cbSize = sizeof(Class);
     Class.lpfnWndProc = TestWindowProc;
@@ -149,7 +150,7 @@ void PresentationTest::TearDown() {
 
 void PresentationTest::Restart() {
     TearDown();
-    Host = platform::sim::SimulatedHost::InstallForTest();
+    Host = platform::sim::InstallSimulatedHostForTest();
     Manager = std::make_unique<TOutputManager>();
     OutputCount = -7;
     DesktopBounds = RECT{};

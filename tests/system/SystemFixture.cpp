@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "InstallSimulatedHost.h"
 #include "MainWindow.h"
 #include "OutputManager.h"
 #include "ThreadManager.h"
@@ -133,7 +134,7 @@ bool Eventually(const std::function<bool()>& Condition) {
 }
 
 void SystemTest::StartDesktop(std::vector<HostOutputDesc> Outputs) {
-    Host = SimulatedHost::InstallForTest();
+    Host = platform::sim::InstallSimulatedHostForTest();
     // Time-outs block a hundredth of their length: long enough that idle
     // threads do not spin, short enough that nothing waits for them.
     Host->Clock().SetWaitScale(0.01);

@@ -151,11 +151,11 @@ TEST(SimulatedHostTest, WindowsListsLiveNativeWindowsInCreationOrder) {
     EXPECT_EQ(host.Windows().Live()[0]->NativeHandle(), 77u);
 }
 
-TEST(SimulatedHostTest, InstallForTestStartsClean) {
-    auto first = SimulatedHost::InstallForTest();
+TEST(SimulatedHostTest, InstallSimulatedHostForTestStartsClean) {
+    auto first = platform::sim::InstallSimulatedHostForTest();
     first->Faults().FailCall("CreateEventW", 1, E_FAIL);
     first->Outputs().SetCanOpenInputDesktop(false);
-    auto second = SimulatedHost::InstallForTest();
+    auto second = platform::sim::InstallSimulatedHostForTest();
     EXPECT_EQ(&platform::CurrentHost(), second.get());
     EXPECT_TRUE(second->Outputs().CanOpenInputDesktop());
     HRESULT code = S_OK;

@@ -164,7 +164,7 @@ TEST_F(SystemTest, ReplacedHostStaysUsable) {
     platform::IHost& before = platform::CurrentHost();
     std::weak_ptr<platform::sim::SimulatedHost> old = host;
     host.reset();
-    host = platform::sim::SimulatedHost::InstallForTest();
+    host = platform::sim::InstallSimulatedHostForTest();
     EXPECT_EQ(&platform::CurrentHost(), host.get());
     EXPECT_FALSE(old.expired()) << "a thread may still be using it";
     EXPECT_STREQ(before.Name(), "simulated");

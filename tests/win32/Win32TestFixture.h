@@ -7,11 +7,11 @@
 
 #include <windows.h>
 
-#include "hosts/sim/SimulatedHost.h"
+#include "InstallSimulatedHost.h"
 
 class Win32Test : public ::testing::Test {
 protected:
-    std::shared_ptr<platform::sim::SimulatedHost> host = platform::sim::SimulatedHost::InstallForTest();
+    std::shared_ptr<platform::sim::SimulatedHost> host = platform::sim::InstallSimulatedHostForTest();
 };
 
 // Closes a handle when the test leaves its scope, even on a failed assertion.

@@ -10,7 +10,7 @@
 
 #include "FakeEngine.h"
 #include "WindowViewerMain.h"
-#include "hosts/sim/SimulatedHost.h"
+#include "InstallSimulatedHost.h"
 
 class LoopFixture : public testing::Test {
 protected:
@@ -35,6 +35,6 @@ protected:
         return texts;
     }
 
-    std::shared_ptr<platform::sim::SimulatedHost> host = platform::sim::SimulatedHost::InstallForTest();
+    std::shared_ptr<platform::sim::SimulatedHost> host = platform::sim::InstallSimulatedHostForTest();
     LoopScript script;
 };

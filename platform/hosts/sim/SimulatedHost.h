@@ -4,8 +4,6 @@
 // itself as the duplication provider of its outputs.
 #pragma once
 
-#include <memory>
-
 #include "SimulatedClock.h"
 #include "SimulatedMessageBoxes.h"
 #include "SimulatedOutputs.h"
@@ -17,10 +15,6 @@ namespace platform::sim {
 class SimulatedHost : public IHost {
 public:
     explicit SimulatedHost(SimulatedClock::Mode mode = SimulatedClock::Mode::Test);
-
-    // A fresh host with a test clock, installed for the whole process, so
-    // that every test starts from a clean plan, clock and record.
-    static std::shared_ptr<SimulatedHost> InstallForTest();
 
     const char* Name() const override { return "simulated"; }
     SimulatedClock& Clock() override { return clock_; }
