@@ -11,6 +11,7 @@
 #include "hosts/sim/SimulatedHost.h"
 #if SKYRIFT_HAVE_X11
 #include "hosts/x11/X11Host.h"
+#include "hosts/x11/X11Text.h"
 #endif
 #if SKYRIFT_HAVE_WAYLAND
 #include "hosts/wayland/WaylandHost.h"
@@ -81,9 +82,18 @@ std::shared_ptr<IHost> OpenWaylandPortal(std::string& problem) {
     return OpenWaylandWith(WaylandCapture::Portal, problem);
 }
 
+// An X screen whose pixels cannot be read is told so and the program ends,
+// rather than rebuilding its capture for ever.
 std::shared_ptr<IHost> OpenX11(std::string& problem) {
 #if SKYRIFT_HAVE_X11
-    return x11::X11Host::Open({}, &problem);
+    std::shared_ptr<x11::X11Host> host = x11::X11Host::Open({}, &problem);
+    if (!host || host->CanCapture()) return host;
+    const std::wstring text =
+        L"The screen of this X server cannot be captured: its root window has " + x11::FromUtf8(host->RootFormat()) +
+        L". Velmar Skyrift reads TrueColor screens of 8, 16 or 32 bits per pixel (depth 8, 15, 16, 24 or 30) and "
+        L"8-bit screens with a fixed palette (StaticGray, StaticColor).";
+    host->MessageBoxes().Show(text, L"Velmar Skyrift", MB_OK | MB_ICONERROR);
+    std::exit(0);
 #else
     static_cast<void>(problem);
     return nullptr;

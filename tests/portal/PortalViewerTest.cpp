@@ -173,66 +173,66 @@ bool ShowsHalves(uint32_t left, uint32_t right, std::chrono::seconds timeout) {
     return false;
 }
 
-TEST(PortalViewer, MirrorsThroughThePortalAndRebuildsWhenTheStreamEnds) {
-    if (portal_test::StackMode() != "fake") GTEST_SKIP() << "needs portal-stack.sh --no-portal";
-    portal_test::Run({"swaymsg", "output", "HEADLESS-1", "bg", "#000000", "solid_color"});
-    auto source = std::make_unique<TestVideoSource>(kWidth, kHeight, SPA_VIDEO_FORMAT_BGRx);
-    ASSERT_TRUE(source->Start(std::chrono::seconds(5)));
-    FakePortalScript script;
-    script.pipeWireSocket = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/pipewire-0";
-    script.streams = {PortalStream{source->NodeId(), true, 0, 0, true, int32_t(kWidth), int32_t(kHeight), 1, "0"}};
-    FakePortal portal(script);
-    ASSERT_TRUE(portal.ServeSessionBus());
-    auto painter = std::make_unique<Painter>(*source);
-    painter->Colours(0xE02020, 0x2040E0);
+// The played portal on the session bus with a painted stream, and the
+// viewer mirroring it.
+class PlayedPortal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (portal_test::StackMode() != "fake") GTEST_SKIP() << "needs portal-stack.sh --no-portal";
+        portal_test::Run({"swaymsg", "output", "HEADLESS-1", "bg", "#000000", "solid_color"});
+        source_ = std::make_unique<TestVideoSource>(kWidth, kHeight, SPA_VIDEO_FORMAT_BGRx);
+        ASSERT_TRUE(source_->Start(std::chrono::seconds(5)));
+        script_.pipeWireSocket = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/pipewire-0";
+        script_.streams = {
+            PortalStream{source_->NodeId(), true, 0, 0, true, int32_t(kWidth), int32_t(kHeight), 1, "0"}};
+        portal_ = std::make_unique<FakePortal>(script_);
+        ASSERT_TRUE(portal_->ServeSessionBus());
+        painter_ = std::make_unique<Painter>(*source_);
+        painter_->Colours(0xE02020, 0x2040E0);
+        viewer_ = std::make_unique<Viewer>();
+        ASSERT_TRUE(viewer_->Started());
+        ASSERT_TRUE(ShowsHalves(0xE02020, 0x2040E0, std::chrono::seconds(20))) << viewer_->Errors();
+    }
 
-    Viewer viewer;
-    ASSERT_TRUE(viewer.Started());
-    EXPECT_TRUE(ShowsHalves(0xE02020, 0x2040E0, std::chrono::seconds(20))) << viewer.Errors();
+    // The desktop ends the stream and with it the session.
+    void EndTheStream() {
+        painter_.reset();
+        source_.reset();
+        portal_->CloseSessions();
+    }
 
-    // The desktop ends the stream and with it the session; the viewer
-    // rebuilds on a new session, whose stream shows other colours.
-    painter.reset();
-    source.reset();
-    portal.CloseSessions();
-    auto next = std::make_unique<TestVideoSource>(kWidth, kHeight, SPA_VIDEO_FORMAT_BGRx);
-    ASSERT_TRUE(next->Start(std::chrono::seconds(5)));
-    script.streams[0].nodeId = next->NodeId();
-    portal.SetScript(script);
-    Painter nextPainter(*next);
-    nextPainter.Colours(0x20C040, 0xE0E020);
-    EXPECT_TRUE(ShowsHalves(0x20C040, 0xE0E020, std::chrono::seconds(30))) << viewer.Errors();
-    const auto record = portal.Record();
+    FakePortalScript script_;
+    std::unique_ptr<TestVideoSource> source_;
+    std::unique_ptr<FakePortal> portal_;
+    std::unique_ptr<Painter> painter_;
+    std::unique_ptr<Viewer> viewer_;
+};
+
+TEST_F(PlayedPortal, TheViewerMirrorsTheStreamAndRebuildsWhenItEnds) {
+    // A new session's stream shows other colours.
+    EndTheStream();
+    source_ = std::make_unique<TestVideoSource>(kWidth, kHeight, SPA_VIDEO_FORMAT_BGRx);
+    ASSERT_TRUE(source_->Start(std::chrono::seconds(5)));
+    script_.streams[0].nodeId = source_->NodeId();
+    portal_->SetScript(script_);
+    painter_ = std::make_unique<Painter>(*source_);
+    painter_->Colours(0x20C040, 0xE0E020);
+    EXPECT_TRUE(ShowsHalves(0x20C040, 0xE0E020, std::chrono::seconds(30))) << viewer_->Errors();
+    const auto record = portal_->Record();
     EXPECT_GE(std::count(record.calls.begin(), record.calls.end(), "CreateSession"), 2);
 
     // Closing the window ends the viewer with 0.
     portal_test::Run({"swaymsg", "[app_id=VelmarSkyrift]", "kill"});
-    EXPECT_EQ(viewer.WaitExit(std::chrono::seconds(10)), 0) << viewer.Errors();
+    EXPECT_EQ(viewer_->WaitExit(std::chrono::seconds(10)), 0) << viewer_->Errors();
 }
 
-TEST(PortalViewer, ARefusalOnARebuildEndsTheViewerWithTheReason) {
-    if (portal_test::StackMode() != "fake") GTEST_SKIP() << "needs portal-stack.sh --no-portal";
-    auto source = std::make_unique<TestVideoSource>(kWidth, kHeight, SPA_VIDEO_FORMAT_BGRx);
-    ASSERT_TRUE(source->Start(std::chrono::seconds(5)));
-    FakePortalScript script;
-    script.pipeWireSocket = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/pipewire-0";
-    script.streams = {PortalStream{source->NodeId(), true, 0, 0, true, int32_t(kWidth), int32_t(kHeight), 1, "0"}};
-    FakePortal portal(script);
-    ASSERT_TRUE(portal.ServeSessionBus());
-    auto painter = std::make_unique<Painter>(*source);
-    painter->Colours(0xE02020, 0x2040E0);
-    Viewer viewer;
-    ASSERT_TRUE(viewer.Started());
-    ASSERT_TRUE(ShowsHalves(0xE02020, 0x2040E0, std::chrono::seconds(20))) << viewer.Errors();
-
+TEST_F(PlayedPortal, ARefusalOnARebuildEndsTheViewerWithTheReason) {
     // The user withdraws the permission: the next session is refused.
-    script.start = portal_test::Answer::Refuse;
-    portal.SetScript(script);
-    painter.reset();
-    source.reset();
-    portal.CloseSessions();
-    EXPECT_EQ(viewer.WaitExit(std::chrono::seconds(30)), 0) << viewer.Errors();
-    EXPECT_NE(viewer.Errors().find("refused to share the screen"), std::string::npos) << viewer.Errors();
+    script_.start = portal_test::Answer::Refuse;
+    portal_->SetScript(script_);
+    EndTheStream();
+    EXPECT_EQ(viewer_->WaitExit(std::chrono::seconds(30)), 0) << viewer_->Errors();
+    EXPECT_NE(viewer_->Errors().find("refused to share the screen"), std::string::npos) << viewer_->Errors();
 }
 
 TEST(PortalViewer, ARefusingPortalGivesAClearMessageAndExitZero) {

@@ -57,24 +57,6 @@ X11Connection::X11Connection(xcb_connection_t* connection, xcb_screen_t* screen)
 
 X11Connection::~X11Connection() { xcb_disconnect(connection_); }
 
-bool X11Connection::RootIsBgrx() const {
-    const xcb_setup_t* setup = xcb_get_setup(connection_);
-    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
-    bool bpp32 = false;
-    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem > 0; xcb_format_next(&formats)) {
-        if (formats.data->depth == screen_->root_depth) bpp32 = formats.data->bits_per_pixel == 32;
-    }
-    if (!bpp32) return false;
-    for (auto depths = xcb_screen_allowed_depths_iterator(screen_); depths.rem > 0; xcb_depth_next(&depths)) {
-        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0; xcb_visualtype_next(&visuals)) {
-            const xcb_visualtype_t& visual = *visuals.data;
-            if (visual.visual_id != screen_->root_visual) continue;
-            return visual.red_mask == 0xFF0000u && visual.green_mask == 0xFF00u && visual.blue_mask == 0xFFu;
-        }
-    }
-    return false;
-}
-
 bool X11Connection::Sync() {
     auto reply = TakeReply(xcb_get_input_focus_reply, connection_, xcb_get_input_focus(connection_));
     return reply != nullptr;

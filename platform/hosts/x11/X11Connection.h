@@ -27,8 +27,6 @@ public:
     const X11Extensions& Extensions() const { return extensions_; }
     int FileDescriptor() const { return xcb_get_file_descriptor(connection_); }
     bool Broken() const { return xcb_connection_has_error(connection_) != 0; }
-    // The root visual is 8-bit BGRX in memory, as our B8G8R8A8 images are.
-    bool RootIsBgrx() const;
     // Waits until the server has handled every request sent so far; every
     // event it generated meanwhile is then in our queue.
     bool Sync();

@@ -10,6 +10,7 @@
 #include "X11CursorShape.h"
 #include "X11DirtyRects.h"
 #include "X11Error.h"
+#include "X11FrameDiff.h"
 #include "X11LayoutWatch.h"
 #include "X11Reply.h"
 
@@ -23,24 +24,23 @@ uint8_t EventType(const xcb_generic_event_t& event) { return event.response_type
 
 }  // namespace
 
-HRESULT X11Duplication::Open(const std::string& displayName, const RECT& output,
+HRESULT X11Duplication::Open(const std::string& displayName, const RECT& output, uint32_t refreshHz,
                              std::shared_ptr<const std::atomic<uint64_t>> layoutGeneration, uint64_t openedGeneration,
                              std::shared_ptr<const X11OwnWindows> ownWindows, IHostClock& clock,
                              std::unique_ptr<IHostDuplication>& duplication) {
     duplication.reset();
     auto connection = X11Connection::Open(displayName);
     if (!connection) return E_ACCESSDENIED;
-    const X11Extensions& extensions = connection->Extensions();
-    if (!extensions.damage || !extensions.xfixes || !connection->RootIsBgrx()) return DXGI_ERROR_UNSUPPORTED;
-    std::unique_ptr<X11Duplication> created(new X11Duplication(std::move(connection), output,
+    std::unique_ptr<X11Duplication> created(new X11Duplication(std::move(connection), output, refreshHz,
                                                                std::move(layoutGeneration), openedGeneration,
                                                                std::move(ownWindows), clock));
+    if (!created->format_.Supported()) return DXGI_ERROR_UNSUPPORTED;
     if (!created->SetUp()) return E_ACCESSDENIED;
     duplication = std::move(created);
     return S_OK;
 }
 
-X11Duplication::X11Duplication(std::unique_ptr<X11Connection> connection, const RECT& output,
+X11Duplication::X11Duplication(std::unique_ptr<X11Connection> connection, const RECT& output, uint32_t refreshHz,
                                std::shared_ptr<const std::atomic<uint64_t>> layoutGeneration,
                                uint64_t openedGeneration, std::shared_ptr<const X11OwnWindows> ownWindows,
                                IHostClock& clock)
@@ -51,8 +51,11 @@ X11Duplication::X11Duplication(std::unique_ptr<X11Connection> connection, const 
       ownWindows_(std::move(ownWindows)),
       ownRepaints_(output.right - output.left, output.bottom - output.top),
       clock_(clock),
-      reader_(*connection_, output),
-      pointerReport_(output) {}
+      format_(X11PixelFormat::OfRoot(*connection_)),
+      reader_(*connection_, output, format_),
+      pointerReport_(output),
+      polling_(!connection_->Extensions().damage),
+      pollPeriod_(std::chrono::nanoseconds(1'000'000'000) / std::max<uint32_t>(refreshHz, 1)) {}
 
 bool X11Duplication::SetUp() {
     xcb_connection_t* c = connection_->Get();
@@ -60,13 +63,18 @@ bool X11Duplication::SetUp() {
     const X11Extensions& extensions = connection_->Extensions();
     std::vector<std::pair<const char*, xcb_void_cookie_t>> checks;
 
-    damage_ = xcb_generate_id(c);
-    checks.emplace_back("DamageCreate",
-                        xcb_damage_create_checked(c, damage_, root, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY));
-    region_ = xcb_generate_id(c);
-    checks.emplace_back("CreateRegion", xcb_xfixes_create_region_checked(c, region_, 0, nullptr));
-    checks.emplace_back("SelectCursorInput", xcb_xfixes_select_cursor_input_checked(
-                                                 c, root, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR));
+    if (!polling_) {
+        // DAMAGE regions are XFIXES regions: a server with DAMAGE has both.
+        damage_ = xcb_generate_id(c);
+        checks.emplace_back("DamageCreate",
+                            xcb_damage_create_checked(c, damage_, root, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY));
+        region_ = xcb_generate_id(c);
+        checks.emplace_back("CreateRegion", xcb_xfixes_create_region_checked(c, region_, 0, nullptr));
+    }
+    if (extensions.xfixes) {
+        checks.emplace_back("SelectCursorInput", xcb_xfixes_select_cursor_input_checked(
+                                                     c, root, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR));
+    }
     checks.emplace_back("WatchLayout", WatchLayout(*connection_));
     if (extensions.xinput2) {
         struct {
@@ -130,6 +138,7 @@ void X11Duplication::DrainEvents() {
 }
 
 void X11Duplication::WaitForEvents(std::chrono::steady_clock::time_point deadline) {
+    if (polling_) deadline = std::min(deadline, nextPoll_);
     const auto left = deadline - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) return;
     xcb_flush(connection_->Get());
@@ -159,7 +168,9 @@ HRESULT X11Duplication::AcquireNextFrame(uint32_t timeoutMilliseconds, const Hos
                 frameHeld_ = true;
                 return S_OK;
             }
-            // The change lay on another output: keep waiting.
+            // The change lay on another output, or a poll found nothing: keep
+            // waiting, as long as the caller asked.
+            if (std::chrono::steady_clock::now() >= deadline) return DXGI_ERROR_WAIT_TIMEOUT;
             continue;
         }
         if (std::chrono::steady_clock::now() >= deadline) return DXGI_ERROR_WAIT_TIMEOUT;
@@ -241,22 +252,44 @@ void X11Duplication::TakePointer(int32_t x, int32_t y, uint64_t shapeSerial) {
     shapeSerial_ = shapeSerial;
 }
 
+bool X11Duplication::Poll(const HostFrameTarget& target, HostFrame& frame) {
+    nextPoll_ = std::chrono::steady_clock::now() + pollPeriod_;
+    // Made once for the output's size, then reused.
+    pollPixels_.resize(size_t{target.width} * target.height * 4);
+    pollRects_.assign(1, RECT{0, 0, LONG(target.width), LONG(target.height)});
+    const HostFrameTarget fresh{pollPixels_.data(), target.width * 4, target.width, target.height};
+    if (!reader_.Read(pollRects_, fresh)) return false;
+    const size_t before = frame.dirty.size();
+    TakeChanges(fresh, target, frame.dirty);
+    // A read slower than the refresh (a slow server, a loaded machine) still
+    // leaves the thread half a period to rest.
+    nextPoll_ = std::max(nextPoll_, std::chrono::steady_clock::now() + pollPeriod_ / 2);
+    const bool elsewhere = std::any_of(frame.dirty.begin() + before, frame.dirty.end(),
+                                       [&](const RECT& r) { return !X11OwnRepaints::InsideOwn(r, ownRects_); });
+    if (elsewhere) ownRepaints_.DesktopChanged();
+    return true;
+}
+
 bool X11Duplication::BuildFrame(const HostFrameTarget& target, HostFrame& frame) {
     xcb_connection_t* c = connection_->Get();
     const bool whole = firstFrame_;
-    const bool fetchDamage = damagePending_ && !whole;
-    const bool readCursor = cursorChanged_;
     const bool ownReshaped = ownWindowsReshaped_;
+    // Without DAMAGE, a refresh or a reshape of our windows reads the output.
+    const bool poll = polling_ && !whole && (PollDue() || ownReshaped);
+    const bool fetchDamage = !polling_ && damagePending_ && !whole;
+    const bool readCursor = cursorChanged_ && connection_->Extensions().xfixes;
     damagePending_ = cursorChanged_ = pointerMoved_ = ownWindowsReshaped_ = false;
 
     // Every request first, then the replies.
     xcb_xfixes_fetch_region_cookie_t regionCookie{};
     if (whole) {
-        xcb_damage_subtract(c, damage_, XCB_NONE, XCB_NONE);
+        if (!polling_) xcb_damage_subtract(c, damage_, XCB_NONE, XCB_NONE);
         AskForOwnWindows();
     } else if (fetchDamage) {
         xcb_damage_subtract(c, damage_, XCB_NONE, region_);
         regionCookie = xcb_xfixes_fetch_region(c, region_);
+        AskForOwnWindows();
+    } else if (poll) {
         AskForOwnWindows();
     }
     xcb_xfixes_get_cursor_image_cookie_t cursorCookie{};
@@ -265,11 +298,20 @@ bool X11Duplication::BuildFrame(const HostFrameTarget& target, HostFrame& frame)
     // client sends no motion event of its own.
     const auto pointerCookie = xcb_query_pointer(c, connection_->Root());
 
+    bool read = false;  // the dirty pixels are in the target already
     if (whole) {
         frame.dirty.push_back(RECT{0, 0, output_.right - output_.left, output_.bottom - output_.top});
         // Our windows as this frame shows them; later frames compare with it.
         ReadOwnWindows();
         ownRepaints_.Restart(ownRects_);
+        if (polling_) nextPoll_ = std::chrono::steady_clock::now() + pollPeriod_;
+    } else if (poll) {
+        ReadOwnWindows();
+        if (!Poll(target, frame)) return false;
+        read = true;
+        if (ownReshaped) AddOwnWindowAreas(frame);
+        if (!frame.dirty.empty()) ownRepaints_.Filter(ownRects_, frame.dirty);
+        BoundDirtyRects(frame.dirty, output_.right - output_.left, output_.bottom - output_.top);
     } else if (fetchDamage) {
         auto region = TakeReply(xcb_xfixes_fetch_region_reply, c, regionCookie);
         ReadOwnWindows();
@@ -298,7 +340,7 @@ bool X11Duplication::BuildFrame(const HostFrameTarget& target, HostFrame& frame)
         return false;
     }
     if (!frame.dirty.empty()) {
-        if (!reader_.Read(frame.dirty, target)) return false;
+        if (!read && !reader_.Read(frame.dirty, target)) return false;
         frame.lastPresentTime = Now();
         frame.accumulatedFrames = 1;
     }

@@ -1,6 +1,8 @@
 // The duplication of one output of a live X screen. DAMAGE on the root says
 // what changed, the image reader fetches exactly that, XFIXES gives the
-// pointer's shape and XInput 2 motion on the root its moves. Every instance
+// pointer's shape and XInput 2 motion on the root its moves. A server
+// without DAMAGE is read whole at the output's refresh rate and compared with
+// the last frame; one without XFIXES shows no pointer shape. Every instance
 // has its own connection, so a capture thread waits on its own events.
 #pragma once
 
@@ -17,6 +19,7 @@
 #include "X11ImageReader.h"
 #include "X11OwnRepaints.h"
 #include "X11OwnWindows.h"
+#include "X11PixelFormat.h"
 #include "X11PointerReport.h"
 #include "host/Host.h"
 
@@ -25,8 +28,8 @@ namespace platform::x11 {
 class X11Duplication final : public IHostDuplication {
 public:
     // E_ACCESSDENIED when the display cannot be reached, DXGI_ERROR_UNSUPPORTED
-    // when the server lacks DAMAGE or XFIXES or its root is no 32-bit BGRX.
-    static HRESULT Open(const std::string& displayName, const RECT& output,
+    // when the root's pixel format cannot be read.
+    static HRESULT Open(const std::string& displayName, const RECT& output, uint32_t refreshHz,
                         std::shared_ptr<const std::atomic<uint64_t>> layoutGeneration, uint64_t openedGeneration,
                         std::shared_ptr<const X11OwnWindows> ownWindows, IHostClock& clock,
                         std::unique_ptr<IHostDuplication>& duplication);
@@ -38,13 +41,16 @@ public:
     bool UsesSharedMemory() const { return reader_.UsesSharedMemory(); }
 
 private:
-    X11Duplication(std::unique_ptr<X11Connection> connection, const RECT& output,
+    X11Duplication(std::unique_ptr<X11Connection> connection, const RECT& output, uint32_t refreshHz,
                    std::shared_ptr<const std::atomic<uint64_t>> layoutGeneration, uint64_t openedGeneration,
                    std::shared_ptr<const X11OwnWindows> ownWindows, IHostClock& clock);
     bool SetUp();
     bool Lost() const;
     void DrainEvents();
-    bool Pending() const { return firstFrame_ || damagePending_ || cursorChanged_ || pointerMoved_; }
+    bool Pending() const { return firstFrame_ || damagePending_ || cursorChanged_ || pointerMoved_ || PollDue(); }
+    bool PollDue() const { return polling_ && std::chrono::steady_clock::now() >= nextPoll_; }
+    // Reads the whole output and takes what differs from the target.
+    bool Poll(const HostFrameTarget& target, HostFrame& frame);
     // False when the connection or the screen went away.
     bool BuildFrame(const HostFrameTarget& target, HostFrame& frame);
     void TakeDamage(const xcb_xfixes_fetch_region_reply_t& region, HostFrame& frame);
@@ -68,11 +74,18 @@ private:
     std::vector<RECT> ownRects_;  // output coordinates
     X11OwnRepaints ownRepaints_;
     IHostClock& clock_;
+    X11PixelFormat format_;
     X11ImageReader reader_;
     X11PointerReport pointerReport_;
 
     uint32_t damage_ = 0;
     uint32_t region_ = 0;
+    // No DAMAGE: the output is read whole once a refresh period.
+    const bool polling_;
+    const std::chrono::nanoseconds pollPeriod_;
+    std::chrono::steady_clock::time_point nextPoll_{};
+    std::vector<uint8_t> pollPixels_;
+    std::vector<RECT> pollRects_;
     bool layoutChanged_ = false;
     bool firstFrame_ = true;
     bool damagePending_ = false;

@@ -29,11 +29,12 @@ std::shared_ptr<X11Host> X11Host::Open(const std::string& displayName, std::stri
     }
     WatchLayout(*connection);
     xcb_flush(connection->Get());
-    return std::shared_ptr<X11Host>(new X11Host(std::move(name), std::move(connection)));
+    X11PixelFormat rootFormat = X11PixelFormat::OfRoot(*connection);
+    return std::shared_ptr<X11Host>(new X11Host(std::move(name), std::move(connection), std::move(rootFormat)));
 }
 
-X11Host::X11Host(std::string displayName, std::unique_ptr<X11Connection> connection)
-    : displayName_(std::move(displayName)), connection_(std::move(connection)) {}
+X11Host::X11Host(std::string displayName, std::unique_ptr<X11Connection> connection, X11PixelFormat rootFormat)
+    : displayName_(std::move(displayName)), connection_(std::move(connection)), rootFormat_(std::move(rootFormat)) {}
 
 void X11Host::CatchUpLocked() {
     // After the round trip every notice of an earlier change is queued.
@@ -78,7 +79,8 @@ HRESULT X11Host::OpenDuplication(uint32_t outputIndex, uint64_t layoutGeneration
         outputs = ReadOutputs(*connection_);
     }
     if (outputIndex >= outputs.size()) return E_INVALIDARG;
-    const HRESULT opened = X11Duplication::Open(displayName_, outputs[outputIndex].desktop, generation_,
+    const HRESULT opened = X11Duplication::Open(displayName_, outputs[outputIndex].desktop,
+                                                outputs[outputIndex].refreshHz, generation_,
                                                 layoutGeneration, ownWindows_, clock_, duplication);
     // A change between the check above and the duplication's own watch
     // starting is caught here; the duplication then reports it lost.

@@ -13,6 +13,7 @@
 #include "X11Clock.h"
 #include "X11Connection.h"
 #include "X11OwnWindows.h"
+#include "X11PixelFormat.h"
 #include "X11Window.h"
 #include "host/Host.h"
 
@@ -35,6 +36,10 @@ public:
     IHostOutputs& Outputs() override { return *this; }
 
     const std::string& DisplayName() const { return displayName_; }
+    // Whether the root window's pixels can be read at all, and its format
+    // in words, for the message when they cannot.
+    bool CanCapture() const { return rootFormat_.Supported(); }
+    const std::string& RootFormat() const { return rootFormat_.Description(); }
 
 private:
     int Show(const std::wstring& text, const std::wstring& caption, uint32_t type) override;
@@ -46,7 +51,7 @@ private:
                             std::unique_ptr<IHostDuplication>& duplication) override;
     bool CanOpenInputDesktop() override;
 
-    X11Host(std::string displayName, std::unique_ptr<X11Connection> connection);
+    X11Host(std::string displayName, std::unique_ptr<X11Connection> connection, X11PixelFormat rootFormat);
     // Takes in every layout notice the server sent until now. Caller holds mutex_.
     void CatchUpLocked();
     X11Window::Refresh WindowRefresh();
@@ -56,6 +61,7 @@ private:
     FaultPlan faults_;  // a live desktop plans no faults
     std::mutex mutex_;
     std::unique_ptr<X11Connection> connection_;
+    X11PixelFormat rootFormat_;
     std::shared_ptr<std::atomic<uint64_t>> generation_ = std::make_shared<std::atomic<uint64_t>>(1);
     std::shared_ptr<X11OwnWindows> ownWindows_ = std::make_shared<X11OwnWindows>();
 };

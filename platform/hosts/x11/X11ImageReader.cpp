@@ -85,9 +85,20 @@ void CopyOpaqueRows(const uint8_t* source, uint32_t width, uint32_t height, cons
     }
 }
 
-X11ImageReader::X11ImageReader(X11Connection& connection, const RECT& output) : connection_(connection), output_(output) {
+X11ImageReader::X11ImageReader(X11Connection& connection, const RECT& output, const X11PixelFormat& format)
+    : connection_(connection), output_(output), format_(format) {
+    // Four bytes a pixel hold any rectangles of the output in any supported
+    // format, row padding included.
     if (connection.Extensions().shm) {
         segment_ = X11ShmSegment::Create(connection.Get(), size_t{Width(output)} * Height(output) * 4);
+    }
+}
+
+void X11ImageReader::Copy(const uint8_t* source, const RECT& r, const HostFrameTarget& target) const {
+    if (format_.IsBgrx()) {
+        CopyOpaqueRows(source, Width(r), Height(r), r, target, streaming_);
+    } else {
+        format_.ConvertRows(source, Width(r), Height(r), r, target);
     }
 }
 
@@ -112,7 +123,7 @@ bool X11ImageReader::ReadShared(const std::vector<RECT>& rects, const HostFrameT
                                                 static_cast<int16_t>(output_.top + r.top),
                                                 static_cast<uint16_t>(Width(r)), static_cast<uint16_t>(Height(r)),
                                                 kAllPlanes, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->Id(), offset));
-        offset += Width(r) * Height(r) * 4;
+        offset += static_cast<uint32_t>(format_.ImageBytes(Width(r), Height(r)));
     }
     bool ok = true;
     offset = 0;
@@ -122,8 +133,8 @@ bool X11ImageReader::ReadShared(const std::vector<RECT>& rects, const HostFrameT
         if (!reply) ok = false;
         // The segment is only read once every reply is in: each reply says
         // that the server has written its part.
-        if (ok) CopyOpaqueRows(segment_->Data() + offset, Width(r), Height(r), r, target, streaming_);
-        offset += Width(r) * Height(r) * 4;
+        if (ok) Copy(segment_->Data() + offset, r, target);
+        offset += static_cast<uint32_t>(format_.ImageBytes(Width(r), Height(r)));
     }
     return ok;
 }
@@ -142,11 +153,12 @@ bool X11ImageReader::ReadPlain(const std::vector<RECT>& rects, const HostFrameTa
     for (size_t i = 0; i < rects.size(); ++i) {
         const RECT& r = rects[i];
         auto reply = TakeReply(xcb_get_image_reply, c, plainCookies_[i]);
-        if (!reply || static_cast<size_t>(xcb_get_image_data_length(reply.get())) < size_t{Width(r)} * Height(r) * 4) {
+        if (!reply ||
+            static_cast<size_t>(xcb_get_image_data_length(reply.get())) < format_.ImageBytes(Width(r), Height(r))) {
             ok = false;
             continue;
         }
-        if (ok) CopyOpaqueRows(xcb_get_image_data(reply.get()), Width(r), Height(r), r, target, streaming_);
+        if (ok) Copy(xcb_get_image_data(reply.get()), r, target);
     }
     return ok;
 }

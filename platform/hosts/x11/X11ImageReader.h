@@ -3,7 +3,8 @@
 // it, else with plain GetImage requests. Large rectangles are read in bands
 // of rows, and all requests of a frame are sent before the first reply is
 // read: each band is copied while the server writes the next, so it is read
-// back while still in the cache.
+// back while still in the cache. Roots of another pixel format than ours are
+// converted as they are copied.
 #pragma once
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include <xcb/xcb.h>
 
 #include "X11Connection.h"
+#include "X11PixelFormat.h"
 #include "X11ShmSegment.h"
 #include "host/Host.h"
 
@@ -19,8 +21,9 @@ namespace platform::x11 {
 
 class X11ImageReader {
 public:
-    // `output`: the output's rectangle on the root window.
-    X11ImageReader(X11Connection& connection, const RECT& output);
+    // `output`: the output's rectangle on the root window; `format`: the
+    // root's, which must be supported and outlive the reader.
+    X11ImageReader(X11Connection& connection, const RECT& output, const X11PixelFormat& format);
 
     bool UsesSharedMemory() const { return segment_ != nullptr; }
     // `rects` in output coordinates, disjoint, inside the output. False when
@@ -30,9 +33,11 @@ public:
 private:
     bool ReadShared(const std::vector<RECT>& rects, const HostFrameTarget& target);
     bool ReadPlain(const std::vector<RECT>& rects, const HostFrameTarget& target);
+    void Copy(const uint8_t* source, const RECT& r, const HostFrameTarget& target) const;
 
     X11Connection& connection_;
     RECT output_;
+    const X11PixelFormat& format_;
     std::unique_ptr<X11ShmSegment> segment_;
     std::vector<RECT> bands_;
     bool streaming_ = false;

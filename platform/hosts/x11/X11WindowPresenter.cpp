@@ -26,6 +26,7 @@ constexpr auto kEventPatience = std::chrono::milliseconds(100);
 X11WindowPresenter::X11WindowPresenter(std::unique_ptr<X11Connection> connection, xcb_window_t window,
                                        uint32_t refreshHz, bool syncToBlank)
     : connection_(std::move(connection)),
+      format_(X11PixelFormat::OfRoot(*connection_)),
       window_(window),
       refreshHz_(refreshHz == 0 ? 60 : refreshHz),
       syncToBlank_(syncToBlank) {
@@ -69,7 +70,7 @@ void X11WindowPresenter::ResizeBuffers(uint32_t width, uint32_t height) {
     xcb_connection_t* c = connection_->Get();
     const size_t bytes = size_t{width} * height * 4;
     for (Buffer& buffer : buffers_) {
-        if (connection_->Extensions().shm && !shmFailed_) {
+        if (connection_->Extensions().shm && !shmFailed_ && format_.IsBgrx()) {
             buffer.segment = X11ShmSegment::Create(c, bytes);
             // A remote display cannot attach: plain requests from then on.
             if (!buffer.segment) shmFailed_ = true;
@@ -248,13 +249,23 @@ void X11WindowPresenter::Upload(Buffer& buffer, xcb_drawable_t drawable, const x
     // server accepts.
     const size_t maxBytes = size_t{xcb_get_maximum_request_length(c)} * 4 - 64;
     const uint32_t rowBytes = width_ * 4;
+    const bool convert = !format_.IsBgrx();
+    const auto serverRowBytes = static_cast<uint32_t>(convert ? format_.RowBytes(width_) : rowBytes);
     const uint32_t rowsPerStrip = std::max<uint32_t>(1, static_cast<uint32_t>(maxBytes / rowBytes));
     const uint32_t bottom = uint32_t(area.y) + area.height;
     for (uint32_t y = uint32_t(area.y); y < bottom; y += rowsPerStrip) {
         const uint32_t rows = std::min(rowsPerStrip, bottom - y);
+        const uint8_t* data = buffer.memory.data() + size_t{y} * rowBytes;
+        if (convert) {
+            // Grown to one strip, then reused.
+            converted_.resize(size_t{serverRowBytes} * rowsPerStrip);
+            for (uint32_t row = 0; row < rows; ++row) {
+                format_.FromBgra(data + size_t{row} * rowBytes, width_, converted_.data() + size_t{row} * serverRowBytes);
+            }
+            data = converted_.data();
+        }
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc_, static_cast<uint16_t>(width_),
-                      static_cast<uint16_t>(rows), 0, static_cast<int16_t>(y), 0, depth, rows * rowBytes,
-                      buffer.memory.data() + size_t{y} * rowBytes);
+                      static_cast<uint16_t>(rows), 0, static_cast<int16_t>(y), 0, depth, rows * serverRowBytes, data);
     }
 }
 

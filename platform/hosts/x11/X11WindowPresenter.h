@@ -21,6 +21,7 @@
 #include <windows.h>
 
 #include "X11Connection.h"
+#include "X11PixelFormat.h"
 #include "X11ShmSegment.h"
 
 namespace platform::x11 {
@@ -88,6 +89,10 @@ private:
 
     std::mutex mutex_;
     std::unique_ptr<X11Connection> connection_;
+    // A screen of another pixel format gets its images converted, row by
+    // row, into plain requests.
+    X11PixelFormat format_;
+    std::vector<uint8_t> converted_;
     xcb_window_t window_;
     uint32_t refreshHz_;
     bool syncToBlank_;
