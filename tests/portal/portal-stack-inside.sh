@@ -51,10 +51,14 @@ pids+=($!)
 if [[ $SKYRIFT_PORTAL_STACK != fake ]]; then
   /usr/libexec/xdg-desktop-portal >"$logs/xdg-desktop-portal" 2>&1 &
   pids+=($!)
-  # The portal knows what it can share once it has reached its backend.
+  # The portal knows what it can share once it has reached its backend. The
+  # question must not start a second portal through the bus while the first
+  # is still coming up: the two race for the name and, on a loaded machine,
+  # the one that wins can be left without its screen-cast backend.
   sources() {
-    busctl --user get-property org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
-      org.freedesktop.portal.ScreenCast AvailableSourceTypes 2>/dev/null | grep -qv '^u 0$'
+    busctl --user --auto-start=no call org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
+      org.freedesktop.DBus.Properties Get ss org.freedesktop.portal.ScreenCast AvailableSourceTypes 2>/dev/null |
+      grep -qv '^v u 0$'
   }
   wait_for "the desktop portal's screen cast" sources
 fi

@@ -21,6 +21,13 @@ std::vector<HostOutputDesc> BaseLayout() {
 
 class FaultSoakTest : public SystemTest {
 protected:
+    // Calls the viewer makes in every state (building, capturing, drawing).
+    uint32_t ViewerCalls() {
+        platform::FaultPlan& Faults = Host->Faults();
+        return Faults.CallCount("D3D11CreateDevice") + Faults.CallCount("IDXGIOutputDuplication::AcquireNextFrame") +
+               Faults.CallCount("IDXGISwapChain::Present");
+    }
+
     // One random expected fault, or a burst of desktop activity. A capture
     // device lost while its thread looks for an output that a layout change
     // has just taken away is an unexpected error by design (the output
@@ -70,9 +77,14 @@ TEST_F(FaultSoakTest, RidesOutRandomExpectedFaultsAndLeavesNothingBehind) {
     ASSERT_NE(Run.Window(), nullptr);
 
     for (int Injection = 0; Injection < INJECTIONS && !Run.Ended(); ++Injection) {
+        // Injections follow the viewer's pace, not the clock's: on a loaded
+        // machine a starved viewer would otherwise take in a pile of them as one.
         InjectOne(Random, Script, Injection >= INJECTIONS / 2);
+        const uint32_t CallsBefore = ViewerCalls();
         // Faults land in every state: building, waiting for a frame, composing, drawing.
         std::this_thread::sleep_for(std::chrono::microseconds(Random() % 3000));
+        ASSERT_TRUE(Eventually([&] { return ViewerCalls() != CallsBefore || Run.Ended(); }))
+            << "the viewer stopped calling the desktop";
     }
     ASSERT_FALSE(Run.Ended()) << "an expected fault ended the viewer";
     std::vector<uint32_t> BackOffs = SleepsOf(Run.LoopThread());
