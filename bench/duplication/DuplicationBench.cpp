@@ -65,7 +65,7 @@ void BM_HostDuplicationStreamed(benchmark::State& state) {
     uint32_t height = 0;
     duplication->GetFrameSize(width, height);
     std::vector<uint8_t> memory(size_t(width) * height * 4);
-    const platform::HostFrameTarget target{memory.data(), width * 4, width, height};
+    const platform::PixelBlock target{memory.data(), width * 4, width, height};
     fixture.desktop->SetStreaming(true);
     platform::HostFrame frame;
     for (auto _ : state) {

@@ -125,7 +125,7 @@ void CaptureLatency(TestVideoSource& source) {
         return;
     }
     std::vector<uint32_t> pixels(size_t{kWidth} * kHeight);
-    platform::HostFrameTarget storage{reinterpret_cast<uint8_t*>(pixels.data()), kWidth * 4, kWidth, kHeight};
+    platform::PixelBlock storage{reinterpret_cast<uint8_t*>(pixels.data()), kWidth * 4, kWidth, kHeight};
     platform::HostFrame frame;
     std::vector<double> samples;
     for (uint32_t i = 0; i < 120; ++i) {

@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
         const HRESULT hr = probe->AcquireNextFrame(static_cast<uint32_t>(std::max<int64_t>(left, 0)),
-                                                   platform::HostFrameTarget{frame.data(), frameWidth * 4, frameWidth,
+                                                   platform::PixelBlock{frame.data(), frameWidth * 4, frameWidth,
                                                                              frameHeight},
                                                    data);
         if (hr != S_OK) continue;

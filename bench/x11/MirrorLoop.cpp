@@ -31,7 +31,7 @@ struct CloseSink : platform::IHostWindowSink {
 
 // Brings the part of `back` that shows `dirty` (desktop coordinates) up to
 // date, sampling the desktop image nearest-neighbour as a stretch would.
-void StretchArea(const platform::HostFrameTarget& desktop, const RECT& dirty, uint8_t* back, uint32_t width,
+void StretchArea(const platform::PixelBlock& desktop, const RECT& dirty, uint8_t* back, uint32_t width,
                  uint32_t height) {
     const uint32_t left = static_cast<uint32_t>(uint64_t(dirty.left) * width / desktop.width);
     const uint32_t top = static_cast<uint32_t>(uint64_t(dirty.top) * height / desktop.height);
@@ -39,7 +39,7 @@ void StretchArea(const platform::HostFrameTarget& desktop, const RECT& dirty, ui
     const uint32_t bottom = std::min(height, static_cast<uint32_t>((uint64_t(dirty.bottom) * height + desktop.height - 1) / desktop.height));
     for (uint32_t y = top; y < bottom; ++y) {
         const uint32_t sourceY = static_cast<uint32_t>((uint64_t{y} * 2 + 1) * desktop.height / (uint64_t{height} * 2));
-        const uint8_t* row = desktop.pixels + size_t{sourceY} * desktop.pitch;
+        const uint8_t* row = desktop.data + size_t{sourceY} * desktop.rowPitch;
         uint8_t* to = back + size_t{y} * width * 4;
         for (uint32_t x = left; x < right; ++x) {
             const uint32_t sourceX = static_cast<uint32_t>((uint64_t{x} * 2 + 1) * desktop.width / (uint64_t{width} * 2));
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<platform::IHostDuplication> duplication;
     std::vector<uint8_t> desktop;
     std::vector<uint8_t> back(size_t{width} * height * 4);
-    platform::HostFrameTarget target;
+    platform::PixelBlock target;
     platform::HostFrame frame;
     uint64_t frames = 0;
     const double start = Seconds(host->Clock());
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
             uint32_t h = 0;
             duplication->GetFrameSize(w, h);
             desktop.assign(size_t{w} * h * 4, 0);
-            target = platform::HostFrameTarget{desktop.data(), w * 4, w, h};
+            target = platform::PixelBlock{desktop.data(), w * 4, w, h};
         }
         const HRESULT hr = duplication->AcquireNextFrame(100, target, frame);
         if (hr == DXGI_ERROR_WAIT_TIMEOUT) continue;

@@ -46,9 +46,7 @@ HRESULT OutputDuplication::AcquireNextFrame(UINT TimeoutInMilliseconds, DXGI_OUT
 
         d3d11::interop::TextureWrite write(frameTexture_.Get());
         if (!write.IsOpen()) return E_FAIL;
-        const d3d11::interop::TexturePixels& pixels = write.Pixels();
-        const HostFrameTarget target{pixels.data, pixels.rowPitch, pixels.width, pixels.height};
-        hr = duplication_->AcquireNextFrame(TimeoutInMilliseconds, target, frame_);
+        hr = duplication_->AcquireNextFrame(TimeoutInMilliseconds, write.Pixels(), frame_);
         LogFrameWrites(hr, write);
         if (FAILED(hr)) return hr;
 

@@ -9,6 +9,8 @@
 
 #include <dxgi1_2.h>
 
+#include "pixels/PixelBlock.h"
+
 namespace platform {
 
 struct HostOutputDesc {
@@ -50,15 +52,6 @@ struct HostFrame {
     }
 };
 
-// The frame texture's storage, which holds the previous frame's image; the
-// host brings every changed pixel up to date in place.
-struct HostFrameTarget {
-    uint8_t* pixels = nullptr;
-    uint32_t pitch = 0;
-    uint32_t width = 0;
-    uint32_t height = 0;
-};
-
 // The duplication of one output, used by one thread at a time.
 class IHostDuplication {
 public:
@@ -67,7 +60,10 @@ public:
     // outputs rotated by 90 or 270 degrees).
     virtual void GetFrameSize(uint32_t& width, uint32_t& height) = 0;
     // S_OK with a frame, DXGI_ERROR_WAIT_TIMEOUT, DXGI_ERROR_ACCESS_LOST, ...
-    virtual HRESULT AcquireNextFrame(uint32_t timeoutMilliseconds, const HostFrameTarget& target,
+    // `target` is the frame texture's storage (B8G8R8A8), which holds the
+    // previous frame's image; the host brings every changed pixel up to
+    // date in place.
+    virtual HRESULT AcquireNextFrame(uint32_t timeoutMilliseconds, const PixelBlock& target,
                                      HostFrame& frame) = 0;
     virtual void ReleaseFrame() = 0;
 };

@@ -15,13 +15,9 @@ namespace platform::raster {
 // Pixel shader input registers are limited to 32 in shader model 4.
 inline constexpr uint32_t kMaxRegisters = 32;
 
-// The render target: `height` rows of `width` 4-byte UNORM pixels, row r at
-// `data + r * rowPitch`. Swap-chain back buffers are the same storage.
-struct RenderTarget {
-    uint8_t* data = nullptr;
-    uint32_t rowPitch = 0;
-    uint32_t width = 0;
-    uint32_t height = 0;
+// The render target: 4-byte UNORM pixels in the byte order `layout` names.
+// Swap-chain back buffers are the same storage.
+struct RenderTarget : PixelBlock {
     PixelLayout layout = PixelLayout::B8G8R8A8;
 };
 

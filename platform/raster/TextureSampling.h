@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "pixels/PixelBlock.h"
+
 namespace platform::raster {
 
 struct Float4 {
@@ -21,14 +23,10 @@ enum class PixelLayout : uint8_t {
     R8G8B8A8,  // DXGI_FORMAT_R8G8B8A8_UNORM
 };
 
-// One mip level of a 2D texture: `height` rows of `width` pixels, row r at
-// `data + r * rowPitch`. An empty view (null data or a zero size) samples as
-// (0, 0, 0, 0), as an unbound slot does.
-struct TextureView {
-    const uint8_t* data = nullptr;
-    uint32_t rowPitch = 0;
-    uint32_t width = 0;
-    uint32_t height = 0;
+// One mip level of a 2D texture, in the byte order `layout` names. An empty
+// view (null data or a zero size) samples as (0, 0, 0, 0), as an unbound slot
+// does.
+struct TextureView : ConstPixelBlock {
     PixelLayout layout = PixelLayout::B8G8R8A8;
 
     bool Empty() const { return data == nullptr || width == 0 || height == 0; }

@@ -31,7 +31,7 @@ struct FrameMemory {
         duplication.GetFrameSize(width, height);
         bytes.assign(size_t(width) * height * 4, 0);
     }
-    platform::HostFrameTarget Target() { return {bytes.data(), width * 4, width, height}; }
+    platform::PixelBlock Target() { return {bytes.data(), width * 4, width, height}; }
     uint32_t Pixel(int32_t x, int32_t y) const {
         const uint8_t* p = &bytes[(size_t(y) * width + size_t(x)) * 4];
         return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;

@@ -240,7 +240,7 @@ TEST_F(PipeWireStream, NoSuchNodeIsRefusedInBoundedTime) {
 TEST_F(PipeWireStream, WrongTargetsAndASecondAcquireAreRefused) {
     Open(16, 16);
     std::vector<uint32_t> small(8 * 8);
-    platform::HostFrameTarget wrong{reinterpret_cast<uint8_t*>(small.data()), 32, 8, 8};
+    platform::PixelBlock wrong{reinterpret_cast<uint8_t*>(small.data()), 32, 8, 8};
     EXPECT_EQ(duplication_->AcquireNextFrame(0, wrong, store_.info), E_INVALIDARG);
     ASSERT_TRUE(source_->Send(Paint({0, 0, 16, 16}, kGreen), kWait));
     HRESULT hr = DXGI_ERROR_WAIT_TIMEOUT;

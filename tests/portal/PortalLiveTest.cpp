@@ -20,7 +20,7 @@
 namespace {
 
 using platform::HostFrame;
-using platform::HostFrameTarget;
+using platform::PixelBlock;
 using platform::IHostDuplication;
 using platform::portal::PortalCapture;
 using platform::portal::PortalCaptureOptions;
@@ -35,8 +35,8 @@ struct Frame {
     std::vector<uint32_t> pixels;
     HostFrame info;
 
-    HostFrameTarget Target() {
-        return HostFrameTarget{reinterpret_cast<uint8_t*>(pixels.data()), width * 4, width, height};
+    PixelBlock Target() {
+        return PixelBlock{reinterpret_cast<uint8_t*>(pixels.data()), width * 4, width, height};
     }
     uint32_t At(uint32_t x, uint32_t y) const { return pixels[size_t(y) * width + x]; }
 };

@@ -19,8 +19,8 @@ struct FrameStore {
         duplication.GetFrameSize(width, height);
         pixels.assign(size_t{width} * height, 0);
     }
-    platform::HostFrameTarget Target() {
-        return platform::HostFrameTarget{reinterpret_cast<uint8_t*>(pixels.data()), width * 4, width, height};
+    platform::PixelBlock Target() {
+        return platform::PixelBlock{reinterpret_cast<uint8_t*>(pixels.data()), width * 4, width, height};
     }
     uint32_t At(uint32_t x, uint32_t y) const { return pixels[size_t(y) * width + x]; }
 };

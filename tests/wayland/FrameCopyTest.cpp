@@ -47,7 +47,7 @@ TEST(WaylandFrameCopy, CopiesEachLayoutToThePixelsOfTheFrame) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> frame(kWidth * 4 * kHeight, 0);
         const ShmFrameImage image{buffer.data(), stride, kWidth, kHeight, c.format, c.rowsFlipped, c.columnsFlipped};
-        CopyToFrame(image, RECT{1, 0, 4, 3}, HostFrameTarget{frame.data(), kWidth * 4, kWidth, kHeight});
+        CopyToFrame(image, RECT{1, 0, 4, 3}, PixelBlock{frame.data(), kWidth * 4, kWidth, kHeight});
         const bool swapped = c.format == WL_SHM_FORMAT_XBGR8888 || c.format == WL_SHM_FORMAT_ABGR8888;
         for (uint32_t y = 0; y < kHeight; ++y) {
             for (uint32_t x = 0; x < kWidth; ++x) {
@@ -110,7 +110,7 @@ TEST(WaylandFrameCopy, CopiesAndReportsOnlyTheTilesThatChangedInsideTheDamage) {
         for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<uint8_t>(i % 4 == 3 ? 0 : i * 7);
         std::vector<uint8_t> frame(buffer.size());
         const ShmFrameImage image{buffer.data(), width * 4, width, height, c.format, false, c.columnsFlipped};
-        const HostFrameTarget target{frame.data(), width * 4, width, height};
+        const PixelBlock target{frame.data(), width * 4, width, height};
         const RECT whole{0, 0, LONG(width), LONG(height)};
         CopyToFrame(image, whole, target);
 
@@ -138,7 +138,7 @@ TEST(WaylandFrameCopy, CopiesAndReportsOnlyTheTilesThatChangedInsideTheDamage) {
 
         // The frame now holds the buffer: a full copy finds nothing new.
         std::vector<uint8_t> copied(frame.size());
-        CopyToFrame(image, whole, HostFrameTarget{copied.data(), width * 4, width, height});
+        CopyToFrame(image, whole, PixelBlock{copied.data(), width * 4, width, height});
         EXPECT_EQ(copied, frame);
         changed.clear();
         CopyChangedToFrame(image, whole, target, changed, scratch);

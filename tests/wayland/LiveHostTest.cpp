@@ -18,7 +18,7 @@ namespace waylandtest {
 namespace {
 
 using platform::HostFrame;
-using platform::HostFrameTarget;
+using platform::PixelBlock;
 using platform::HostOutputDesc;
 using platform::IHostDuplication;
 using platform::wayland::WaylandHost;
@@ -60,7 +60,7 @@ protected:
         uint32_t height = 0;
         std::vector<uint8_t> frame;
         HostFrame data;
-        HostFrameTarget Target() { return HostFrameTarget{frame.data(), width * 4, width, height}; }
+        PixelBlock Target() { return PixelBlock{frame.data(), width * 4, width, height}; }
         uint32_t Pixel(uint32_t x, uint32_t y) const { return FramePixel(frame, width, x, y); }
     };
 

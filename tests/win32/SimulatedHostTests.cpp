@@ -105,7 +105,7 @@ TEST(SimulatedWindowTest, NoticesWaitForPumpAndStopWhenTheLeaseEnds) {
 class NullDuplication : public IHostDuplication {
 public:
     void GetFrameSize(uint32_t& width, uint32_t& height) override { width = height = 0; }
-    HRESULT AcquireNextFrame(uint32_t, const platform::HostFrameTarget&, platform::HostFrame&) override {
+    HRESULT AcquireNextFrame(uint32_t, const platform::PixelBlock&, platform::HostFrame&) override {
         return DXGI_ERROR_WAIT_TIMEOUT;
     }
     void ReleaseFrame() override {}

@@ -79,7 +79,7 @@ std::vector<uint32_t> LiveDesktop::Read(xcb_drawable_t drawable, int16_t x, int1
 FrameImage::FrameImage(platform::IHostDuplication& duplication) {
     duplication.GetFrameSize(width, height);
     pixels.assign(size_t{width} * height, 0);
-    target = platform::HostFrameTarget{reinterpret_cast<uint8_t*>(pixels.data()), width * 4, width, height};
+    target = platform::PixelBlock{reinterpret_cast<uint8_t*>(pixels.data()), width * 4, width, height};
 }
 
 std::vector<uint32_t> FrameImage::Area(const RECT& r) const {

@@ -50,7 +50,7 @@ struct FrameImage {
     uint32_t width = 0;
     uint32_t height = 0;
     std::vector<uint32_t> pixels;
-    platform::HostFrameTarget target;
+    platform::PixelBlock target;
 };
 
 }  // namespace x11test

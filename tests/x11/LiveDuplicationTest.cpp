@@ -169,11 +169,11 @@ TEST_F(LiveDuplication, OneFrameAtATimeAndTargetsOfTheRightSize) {
     ASSERT_EQ(duplication->AcquireNextFrame(1000, image.target, frame), S_OK);
     EXPECT_EQ(duplication->AcquireNextFrame(0, image.target, frame), DXGI_ERROR_INVALID_CALL);
     duplication->ReleaseFrame();
-    platform::HostFrameTarget small = image.target;
+    platform::PixelBlock small = image.target;
     small.width = 100;
     EXPECT_EQ(duplication->AcquireNextFrame(0, small, frame), E_INVALIDARG);
-    platform::HostFrameTarget none = image.target;
-    none.pixels = nullptr;
+    platform::PixelBlock none = image.target;
+    none.data = nullptr;
     EXPECT_EQ(duplication->AcquireNextFrame(0, none, frame), E_INVALIDARG);
 }
 

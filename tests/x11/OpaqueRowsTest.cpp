@@ -21,7 +21,7 @@ TEST(OpaqueRows, CopiesIntoTheRectangleWithOpaqueAlpha) {
             for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint32_t>(0x00102030u + i * 0x01010101u);
             std::vector<uint32_t> target(size_t{kTargetWidth} * kTargetHeight, 0x12345678u);
             const RECT at{2, 1, LONG(2 + width), 1 + LONG(kHeight)};
-            const platform::HostFrameTarget frame{reinterpret_cast<uint8_t*>(target.data()), kTargetWidth * 4,
+            const platform::PixelBlock frame{reinterpret_cast<uint8_t*>(target.data()), kTargetWidth * 4,
                                                   kTargetWidth, kTargetHeight};
             platform::x11::CopyOpaqueRows(reinterpret_cast<const uint8_t*>(source.data()), width, kHeight, at, frame,
                                           streaming);

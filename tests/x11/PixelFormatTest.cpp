@@ -43,7 +43,7 @@ TEST(PixelFormat, ServerPixelsBecomeOpaqueBgraAndBack) {
             image.resize(c.format.RowBytes(3) * size_t(row + 1), 0);
         }
         std::vector<uint32_t> frame(4 * 3, 0);
-        const platform::HostFrameTarget target{reinterpret_cast<uint8_t*>(frame.data()), 16, 4, 3};
+        const platform::PixelBlock target{reinterpret_cast<uint8_t*>(frame.data()), 16, 4, 3};
         c.format.ConvertRows(image.data(), 3, 2, RECT{1, 1, 4, 3}, target);
         EXPECT_EQ(frame[0], 0u) << c.name << ": outside the rectangle";
         EXPECT_EQ(frame[4 + 1], c.bgra) << c.name;

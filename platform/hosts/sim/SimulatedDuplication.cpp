@@ -55,7 +55,7 @@ void SimulatedDuplication::GetFrameSize(uint32_t& width, uint32_t& height) {
     height = mapping.FrameHeight();
 }
 
-HRESULT SimulatedDuplication::AcquireNextFrame(uint32_t timeoutMilliseconds, const HostFrameTarget& target,
+HRESULT SimulatedDuplication::AcquireNextFrame(uint32_t timeoutMilliseconds, const PixelBlock& target,
                                                HostFrame& frame) {
     const bool stale = state_->HostGeneration() != feed_.layoutGeneration;
     std::unique_lock lock(state_->mutex);
@@ -65,8 +65,8 @@ HRESULT SimulatedDuplication::AcquireNextFrame(uint32_t timeoutMilliseconds, con
     uint32_t frameWidth = 0;
     uint32_t frameHeight = 0;
     GetFrameSize(frameWidth, frameHeight);
-    if (target.pixels == nullptr || target.width != frameWidth || target.height != frameHeight ||
-        target.pitch < frameWidth * 4) {
+    if (target.data == nullptr || target.width != frameWidth || target.height != frameHeight ||
+        target.rowPitch < frameWidth * 4) {
         return E_INVALIDARG;
     }
     // Waits for news (or an unpaced stream) until the time-out; true when
@@ -117,7 +117,7 @@ void SimulatedDuplication::ReleaseFrame() {
 }
 
 void SimulatedDuplication::BuildFrame(const SimulatedOutput& output, int32_t outputIndex,
-                                      const HostFrameTarget& target, HostFrame& frame) {
+                                      const PixelBlock& target, HostFrame& frame) {
     const PanelMapping mapping(rotation_, width_, height_);
     const SimulatedDesktopDamage& damage = feed_.damage;
     frame.lastPresentTime = feed_.accumulatedFrames > 0 ? feed_.lastPresentTime : 0;
@@ -157,13 +157,13 @@ void SimulatedDuplication::BuildFrame(const SimulatedOutput& output, int32_t out
 }
 
 void SimulatedDuplication::CopyToTarget(const SimulatedOutput& output, const RECT& rect,
-                                        const HostFrameTarget& target) {
+                                        const PixelBlock& target) {
     const PanelMapping mapping(rotation_, width_, height_);
     if (rotation_ != DXGI_MODE_ROTATION_ROTATE90 && rotation_ != DXGI_MODE_ROTATION_ROTATE180 &&
         rotation_ != DXGI_MODE_ROTATION_ROTATE270) {
         const size_t bytes = size_t(RectWidth(rect)) * 4;
         for (LONG y = rect.top; y < rect.bottom; ++y) {
-            std::memcpy(target.pixels + size_t(y) * target.pitch + size_t(rect.left) * 4,
+            std::memcpy(target.data + size_t(y) * target.rowPitch + size_t(rect.left) * 4,
                         &output.pixels[size_t(y) * output.width + size_t(rect.left)], bytes);
         }
         return;
@@ -174,7 +174,7 @@ void SimulatedDuplication::CopyToTarget(const SimulatedOutput& output, const REC
             int32_t fx = 0;
             int32_t fy = 0;
             mapping.ToFrame(x, y, fx, fy);
-            std::memcpy(target.pixels + size_t(fy) * target.pitch + size_t(fx) * 4, &row[x], 4);
+            std::memcpy(target.data + size_t(fy) * target.rowPitch + size_t(fx) * 4, &row[x], 4);
         }
     }
 }

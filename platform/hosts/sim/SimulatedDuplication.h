@@ -22,14 +22,14 @@ public:
     SimulatedDuplication& operator=(const SimulatedDuplication&) = delete;
 
     void GetFrameSize(uint32_t& width, uint32_t& height) override;
-    HRESULT AcquireNextFrame(uint32_t timeoutMilliseconds, const HostFrameTarget& target,
+    HRESULT AcquireNextFrame(uint32_t timeoutMilliseconds, const PixelBlock& target,
                              HostFrame& frame) override;
     void ReleaseFrame() override;
 
 private:
-    void BuildFrame(const SimulatedOutput& output, int32_t outputIndex, const HostFrameTarget& target,
+    void BuildFrame(const SimulatedOutput& output, int32_t outputIndex, const PixelBlock& target,
                     HostFrame& frame);
-    void CopyToTarget(const SimulatedOutput& output, const RECT& rect, const HostFrameTarget& target);
+    void CopyToTarget(const SimulatedOutput& output, const RECT& rect, const PixelBlock& target);
 
     std::shared_ptr<SimulatedDesktopState> state_;
     DuplicationFeed feed_;

@@ -148,11 +148,11 @@ void ScreencopyDuplication::OnDamage(uint32_t x, uint32_t y, uint32_t width, uin
     damage_.push_back(RECT{clamp(x), clamp(y), clamp(uint64_t{x} + width), clamp(uint64_t{y} + height)});
 }
 
-HRESULT ScreencopyDuplication::AcquireNextFrame(uint32_t timeoutMilliseconds, const HostFrameTarget& target,
+HRESULT ScreencopyDuplication::AcquireNextFrame(uint32_t timeoutMilliseconds, const PixelBlock& target,
                                                 HostFrame& frame) {
     if (frameHeld_) return DXGI_ERROR_INVALID_CALL;
-    if (target.pixels == nullptr || target.width != frameWidth_ || target.height != frameHeight_ ||
-        target.pitch < frameWidth_ * 4) {
+    if (target.data == nullptr || target.width != frameWidth_ || target.height != frameHeight_ ||
+        target.rowPitch < frameWidth_ * 4) {
         return E_INVALIDARG;
     }
     frame.Clear();  // the protocol never says that something moved

@@ -34,7 +34,7 @@ public:
     ~ScreencopyDuplication() override;
 
     void GetFrameSize(uint32_t& width, uint32_t& height) override;
-    HRESULT AcquireNextFrame(uint32_t timeoutMilliseconds, const HostFrameTarget& target, HostFrame& frame) override;
+    HRESULT AcquireNextFrame(uint32_t timeoutMilliseconds, const PixelBlock& target, HostFrame& frame) override;
     void ReleaseFrame() override;
 
     // Frame callbacks (the C listener calls these).

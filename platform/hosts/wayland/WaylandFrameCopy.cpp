@@ -22,7 +22,7 @@ bool RedFirst(uint32_t format) { return format == WL_SHM_FORMAT_ABGR8888 || form
 
 const uint8_t* SourceRow(const ShmFrameImage& image, LONG frameRow) {
     const LONG row = image.rowsFlipped ? static_cast<LONG>(image.height) - 1 - frameRow : frameRow;
-    return image.pixels + size_t(row) * image.stride;
+    return image.data + size_t(row) * image.rowPitch;
 }
 
 // Pixels [x0, x1) of a row already in B8G8R8A8 order: made opaque, stored,
@@ -52,9 +52,9 @@ bool CopyChangedOpaque(const uint8_t* from, uint32_t* to, LONG x0, LONG x1) {
 }
 
 // Pixels [x0, x1) of frame row y as the frame holds them; true when any differed.
-bool CopyChangedRow(const ShmFrameImage& image, LONG y, LONG x0, LONG x1, const HostFrameTarget& target) {
+bool CopyChangedRow(const ShmFrameImage& image, LONG y, LONG x0, LONG x1, const PixelBlock& target) {
     const uint8_t* from = SourceRow(image, y);
-    auto* to = reinterpret_cast<uint32_t*>(target.pixels + size_t(y) * target.pitch);
+    auto* to = reinterpret_cast<uint32_t*>(target.data + size_t(y) * target.rowPitch);
     if (!image.columnsFlipped && !RedFirst(image.format)) return CopyChangedOpaque(from, to, x0, x1);
     const bool swapRedBlue = RedFirst(image.format);
     uint32_t differs = 0;
@@ -86,7 +86,7 @@ RECT BufferRectToFrame(const ShmFrameImage& image, RECT rect) {
     return rect;
 }
 
-void CopyChangedToFrame(const ShmFrameImage& image, const RECT& rect, const HostFrameTarget& target,
+void CopyChangedToFrame(const ShmFrameImage& image, const RECT& rect, const PixelBlock& target,
                         std::vector<RECT>& changed, ChangedTileScratch& scratch) {
     // Rectangles that reach down to the strip being compared, by index:
     // a span of the same columns below one of them grows it.
@@ -123,13 +123,13 @@ void CopyChangedToFrame(const ShmFrameImage& image, const RECT& rect, const Host
     }
 }
 
-void CopyToFrame(const ShmFrameImage& image, const RECT& rect, const HostFrameTarget& target) {
+void CopyToFrame(const ShmFrameImage& image, const RECT& rect, const PixelBlock& target) {
     const bool swapRedBlue = RedFirst(image.format);
     const auto columns = static_cast<size_t>(rect.right - rect.left);
     for (LONG y = rect.top; y < rect.bottom; ++y) {
         const LONG sourceRow = image.rowsFlipped ? static_cast<LONG>(image.height) - 1 - y : y;
-        const uint8_t* from = image.pixels + size_t(sourceRow) * image.stride;
-        uint8_t* to = target.pixels + size_t(y) * target.pitch + size_t(rect.left) * 4;
+        const uint8_t* from = image.data + size_t(sourceRow) * image.rowPitch;
+        uint8_t* to = target.data + size_t(y) * target.rowPitch + size_t(rect.left) * 4;
         if (!image.columnsFlipped && !swapRedBlue) {
             std::memcpy(to, from + size_t(rect.left) * 4, columns * 4);
             for (size_t x = 0; x < columns; ++x) to[x * 4 + 3] = 0xFF;

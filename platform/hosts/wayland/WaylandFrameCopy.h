@@ -11,11 +11,8 @@
 
 namespace platform::wayland {
 
-struct ShmFrameImage {
-    const uint8_t* pixels = nullptr;
-    uint32_t stride = 0;
-    uint32_t width = 0;
-    uint32_t height = 0;
+// The screen-copy buffer the frame was written into.
+struct ShmFrameImage : ConstPixelBlock {
     uint32_t format = 0;  // wl_shm.format
     bool rowsFlipped = false;     // the frame's first row is the buffer's last
     bool columnsFlipped = false;  // the frame's first column is the buffer's last
@@ -27,7 +24,7 @@ bool ShmFormatReadable(uint32_t format);
 // clipped to the frame; empty when nothing is left.
 RECT BufferRectToFrame(const ShmFrameImage& image, RECT rect);
 // `rect` in frame coordinates, inside both the image and the target.
-void CopyToFrame(const ShmFrameImage& image, const RECT& rect, const HostFrameTarget& target);
+void CopyToFrame(const ShmFrameImage& image, const RECT& rect, const PixelBlock& target);
 // The same for a rectangle the compositor called damaged, which may hold far
 // more than what changed (a compositor may send one box around every change
 // on the output): the image is compared with the previous frame still in the
@@ -38,7 +35,7 @@ struct ChangedTileScratch {
     std::vector<size_t> above;
     std::vector<size_t> reaching;
 };
-void CopyChangedToFrame(const ShmFrameImage& image, const RECT& rect, const HostFrameTarget& target,
+void CopyChangedToFrame(const ShmFrameImage& image, const RECT& rect, const PixelBlock& target,
                         std::vector<RECT>& changed, ChangedTileScratch& scratch);
 
 }  // namespace platform::wayland

@@ -147,13 +147,13 @@ void X11Duplication::WaitForEvents(std::chrono::steady_clock::time_point deadlin
     poll(&descriptor, 1, static_cast<int>(std::min<int64_t>(milliseconds, 60'000)));
 }
 
-HRESULT X11Duplication::AcquireNextFrame(uint32_t timeoutMilliseconds, const HostFrameTarget& target,
+HRESULT X11Duplication::AcquireNextFrame(uint32_t timeoutMilliseconds, const PixelBlock& target,
                                          HostFrame& frame) {
     if (frameHeld_) return DXGI_ERROR_INVALID_CALL;
     uint32_t width = 0;
     uint32_t height = 0;
     GetFrameSize(width, height);
-    if (target.pixels == nullptr || target.width != width || target.height != height || target.pitch < width * 4) {
+    if (target.data == nullptr || target.width != width || target.height != height || target.rowPitch < width * 4) {
         return E_INVALIDARG;
     }
     frame.Clear();  // X never says that something moved
@@ -252,12 +252,12 @@ void X11Duplication::TakePointer(int32_t x, int32_t y, uint64_t shapeSerial) {
     shapeSerial_ = shapeSerial;
 }
 
-bool X11Duplication::Poll(const HostFrameTarget& target, HostFrame& frame) {
+bool X11Duplication::Poll(const PixelBlock& target, HostFrame& frame) {
     nextPoll_ = std::chrono::steady_clock::now() + pollPeriod_;
     // Made once for the output's size, then reused.
     pollPixels_.resize(size_t{target.width} * target.height * 4);
     pollRects_.assign(1, RECT{0, 0, LONG(target.width), LONG(target.height)});
-    const HostFrameTarget fresh{pollPixels_.data(), target.width * 4, target.width, target.height};
+    const PixelBlock fresh{pollPixels_.data(), target.width * 4, target.width, target.height};
     if (!reader_.Read(pollRects_, fresh)) return false;
     const size_t before = frame.dirty.size();
     TakeChanges(fresh, target, frame.dirty);
@@ -270,7 +270,7 @@ bool X11Duplication::Poll(const HostFrameTarget& target, HostFrame& frame) {
     return true;
 }
 
-bool X11Duplication::BuildFrame(const HostFrameTarget& target, HostFrame& frame) {
+bool X11Duplication::BuildFrame(const PixelBlock& target, HostFrame& frame) {
     xcb_connection_t* c = connection_->Get();
     const bool whole = firstFrame_;
     const bool ownReshaped = ownWindowsReshaped_;

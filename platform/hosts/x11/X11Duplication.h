@@ -35,7 +35,7 @@ public:
                         std::unique_ptr<IHostDuplication>& duplication);
 
     void GetFrameSize(uint32_t& width, uint32_t& height) override;
-    HRESULT AcquireNextFrame(uint32_t timeoutMilliseconds, const HostFrameTarget& target, HostFrame& frame) override;
+    HRESULT AcquireNextFrame(uint32_t timeoutMilliseconds, const PixelBlock& target, HostFrame& frame) override;
     void ReleaseFrame() override;
 
     bool UsesSharedMemory() const { return reader_.UsesSharedMemory(); }
@@ -50,9 +50,9 @@ private:
     bool Pending() const { return firstFrame_ || damagePending_ || cursorChanged_ || pointerMoved_ || PollDue(); }
     bool PollDue() const { return polling_ && std::chrono::steady_clock::now() >= nextPoll_; }
     // Reads the whole output and takes what differs from the target.
-    bool Poll(const HostFrameTarget& target, HostFrame& frame);
+    bool Poll(const PixelBlock& target, HostFrame& frame);
     // False when the connection or the screen went away.
-    bool BuildFrame(const HostFrameTarget& target, HostFrame& frame);
+    bool BuildFrame(const PixelBlock& target, HostFrame& frame);
     void TakeDamage(const xcb_xfixes_fetch_region_reply_t& region, HostFrame& frame);
     void AskForOwnWindows();
     void ReadOwnWindows();

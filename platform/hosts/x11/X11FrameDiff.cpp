@@ -7,18 +7,18 @@ namespace platform::x11 {
 
 namespace {
 
-const uint32_t* FreshRow(const HostFrameTarget& image, uint32_t y) {
-    return reinterpret_cast<const uint32_t*>(image.pixels + size_t{y} * image.pitch);
+const uint32_t* FreshRow(const PixelBlock& image, uint32_t y) {
+    return reinterpret_cast<const uint32_t*>(image.data + size_t{y} * image.rowPitch);
 }
 
 }  // namespace
 
-void TakeChanges(const HostFrameTarget& fresh, const HostFrameTarget& target, std::vector<RECT>& dirty) {
+void TakeChanges(const PixelBlock& fresh, const PixelBlock& target, std::vector<RECT>& dirty) {
     const uint32_t width = target.width;
     bool inBand = false;
     for (uint32_t y = 0; y < target.height; ++y) {
         const uint32_t* from = FreshRow(fresh, y);
-        auto* to = reinterpret_cast<uint32_t*>(target.pixels + size_t{y} * target.pitch);
+        auto* to = reinterpret_cast<uint32_t*>(target.data + size_t{y} * target.rowPitch);
         if (std::memcmp(from, to, size_t{width} * 4) == 0) {
             inBand = false;
             continue;

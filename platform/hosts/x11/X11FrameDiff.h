@@ -12,6 +12,6 @@
 namespace platform::x11 {
 
 // `fresh` and `target` have the same size. Appends the rectangles to `dirty`.
-void TakeChanges(const HostFrameTarget& fresh, const HostFrameTarget& target, std::vector<RECT>& dirty);
+void TakeChanges(const PixelBlock& fresh, const PixelBlock& target, std::vector<RECT>& dirty);
 
 }  // namespace platform::x11

@@ -73,10 +73,10 @@ void CopyOpaqueRow(const uint8_t* from, uint8_t* to, uint32_t width) {
 }  // namespace
 
 void CopyOpaqueRows(const uint8_t* source, uint32_t width, uint32_t height, const RECT& at,
-                    const HostFrameTarget& target, bool streaming) {
+                    const PixelBlock& target, bool streaming) {
     for (uint32_t row = 0; row < height; ++row) {
         const uint8_t* from = source + size_t{row} * width * 4;
-        uint8_t* to = target.pixels + size_t(at.top + row) * target.pitch + size_t(at.left) * 4;
+        uint8_t* to = target.data + size_t(at.top + row) * target.rowPitch + size_t(at.left) * 4;
         if (streaming) {
             CopyOpaqueRow<true>(from, to, width);
         } else {
@@ -94,7 +94,7 @@ X11ImageReader::X11ImageReader(X11Connection& connection, const RECT& output, co
     }
 }
 
-void X11ImageReader::Copy(const uint8_t* source, const RECT& r, const HostFrameTarget& target) const {
+void X11ImageReader::Copy(const uint8_t* source, const RECT& r, const PixelBlock& target) const {
     if (format_.IsBgrx()) {
         CopyOpaqueRows(source, Width(r), Height(r), r, target, streaming_);
     } else {
@@ -102,7 +102,7 @@ void X11ImageReader::Copy(const uint8_t* source, const RECT& r, const HostFrameT
     }
 }
 
-bool X11ImageReader::Read(const std::vector<RECT>& rects, const HostFrameTarget& target) {
+bool X11ImageReader::Read(const std::vector<RECT>& rects, const PixelBlock& target) {
     size_t bytes = 0;
     for (const RECT& r : rects) bytes += size_t{Width(r)} * Height(r) * 4;
     streaming_ = bytes >= kStreamingBytes;
@@ -114,7 +114,7 @@ bool X11ImageReader::Read(const std::vector<RECT>& rects, const HostFrameTarget&
     return ok;
 }
 
-bool X11ImageReader::ReadShared(const std::vector<RECT>& rects, const HostFrameTarget& target) {
+bool X11ImageReader::ReadShared(const std::vector<RECT>& rects, const PixelBlock& target) {
     xcb_connection_t* c = connection_.Get();
     shmCookies_.clear();
     uint32_t offset = 0;
@@ -139,7 +139,7 @@ bool X11ImageReader::ReadShared(const std::vector<RECT>& rects, const HostFrameT
     return ok;
 }
 
-bool X11ImageReader::ReadPlain(const std::vector<RECT>& rects, const HostFrameTarget& target) {
+bool X11ImageReader::ReadPlain(const std::vector<RECT>& rects, const PixelBlock& target) {
     xcb_connection_t* c = connection_.Get();
     plainCookies_.clear();
     for (const RECT& r : rects) {

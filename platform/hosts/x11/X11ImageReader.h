@@ -28,12 +28,12 @@ public:
     bool UsesSharedMemory() const { return segment_ != nullptr; }
     // `rects` in output coordinates, disjoint, inside the output. False when
     // the server refused a read (the screen changed under us).
-    bool Read(const std::vector<RECT>& rects, const HostFrameTarget& target);
+    bool Read(const std::vector<RECT>& rects, const PixelBlock& target);
 
 private:
-    bool ReadShared(const std::vector<RECT>& rects, const HostFrameTarget& target);
-    bool ReadPlain(const std::vector<RECT>& rects, const HostFrameTarget& target);
-    void Copy(const uint8_t* source, const RECT& r, const HostFrameTarget& target) const;
+    bool ReadShared(const std::vector<RECT>& rects, const PixelBlock& target);
+    bool ReadPlain(const std::vector<RECT>& rects, const PixelBlock& target);
+    void Copy(const uint8_t* source, const RECT& r, const PixelBlock& target) const;
 
     X11Connection& connection_;
     RECT output_;
@@ -49,6 +49,6 @@ private:
 // With `streaming`, through streaming stores, which the caller orders with
 // _mm_sfence before handing the target on.
 void CopyOpaqueRows(const uint8_t* source, uint32_t width, uint32_t height, const RECT& at,
-                    const HostFrameTarget& target, bool streaming);
+                    const PixelBlock& target, bool streaming);
 
 }  // namespace platform::x11

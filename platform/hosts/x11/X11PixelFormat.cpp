@@ -190,12 +190,12 @@ void X11PixelFormat::FromBgra(const uint8_t* bgra, uint32_t width, uint8_t* out)
 }
 
 void X11PixelFormat::ConvertRows(const uint8_t* source, uint32_t width, uint32_t height, const RECT& at,
-                                 const HostFrameTarget& target) const {
+                                 const PixelBlock& target) const {
     const size_t step = bitsPerPixel_ / 8;
     const size_t rowBytes = RowBytes(width);
     for (uint32_t row = 0; row < height; ++row) {
         const uint8_t* from = source + size_t{row} * rowBytes;
-        auto* to = reinterpret_cast<uint32_t*>(target.pixels + size_t(at.top + row) * target.pitch) + at.left;
+        auto* to = reinterpret_cast<uint32_t*>(target.data + size_t(at.top + row) * target.rowPitch) + at.left;
         if (!table_.empty()) {
             for (uint32_t column = 0; column < width; ++column) to[column] = table_[Pixel(from + column * step)];
         } else {

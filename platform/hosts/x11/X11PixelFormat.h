@@ -33,7 +33,7 @@ public:
     // Converts an image of `width` x `height` (rows RowBytes apart) into the
     // target at `at`, every pixel opaque.
     void ConvertRows(const uint8_t* source, uint32_t width, uint32_t height, const RECT& at,
-                     const HostFrameTarget& target) const;
+                     const PixelBlock& target) const;
 
     // The other way, for images shown in our windows: one row of `width`
     // B8G8R8A8 pixels as the server's pixels (a palette's nearest colour).

@@ -37,7 +37,7 @@ bool CursorMetadata::TakeBitmap(const uint8_t* base, uint32_t available, uint32_
     HostPointerShape& shape = frame.shape;
     shape.bytes.resize(size_t{width} * height * 4);
     const SourceImage source{pixels, static_cast<uint32_t>(bitmap.stride), width, height, order};
-    const HostFrameTarget target{shape.bytes.data(), width * 4, width, height};
+    const PixelBlock target{shape.bytes.data(), width * 4, width, height};
     CopyRect(source, target, RECT{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)});
     // CopyRect makes pixels opaque; put the pointer's own alpha back.
     const uint8_t alphaAt = order == PixelOrder::XRGB || order == PixelOrder::XBGR ? 0 : 3;

@@ -42,16 +42,16 @@ void CopyRow(const uint8_t* from, uint8_t* to, uint32_t count, PixelOrder order)
 
 }  // namespace
 
-void CopyRect(const SourceImage& source, const HostFrameTarget& target, const RECT& rect) {
+void CopyRect(const SourceImage& source, const PixelBlock& target, const RECT& rect) {
     const auto width = static_cast<uint32_t>(rect.right - rect.left);
     for (LONG y = rect.top; y < rect.bottom; ++y) {
-        const uint8_t* from = source.pixels + size_t(y) * source.stride + size_t(rect.left) * 4;
-        uint8_t* to = target.pixels + size_t(y) * target.pitch + size_t(rect.left) * 4;
+        const uint8_t* from = source.data + size_t(y) * source.rowPitch + size_t(rect.left) * 4;
+        uint8_t* to = target.data + size_t(y) * target.rowPitch + size_t(rect.left) * 4;
         CopyRow(from, to, width, source.order);
     }
 }
 
-void ScaleWhole(const SourceImage& source, const HostFrameTarget& target, std::vector<uint32_t>& columns) {
+void ScaleWhole(const SourceImage& source, const PixelBlock& target, std::vector<uint32_t>& columns) {
     columns.resize(target.width);
     for (uint32_t x = 0; x < target.width; ++x) {
         columns[x] = static_cast<uint32_t>((uint64_t{x} * 2 + 1) * source.width / (uint64_t{target.width} * 2));
@@ -59,8 +59,8 @@ void ScaleWhole(const SourceImage& source, const HostFrameTarget& target, std::v
     const ByteIndices at = Indices(source.order);
     for (uint32_t y = 0; y < target.height; ++y) {
         const auto sourceY = static_cast<uint32_t>((uint64_t{y} * 2 + 1) * source.height / (uint64_t{target.height} * 2));
-        const uint8_t* from = source.pixels + size_t(sourceY) * source.stride;
-        uint8_t* to = target.pixels + size_t(y) * target.pitch;
+        const uint8_t* from = source.data + size_t(sourceY) * source.rowPitch;
+        uint8_t* to = target.data + size_t(y) * target.rowPitch;
         for (uint32_t x = 0; x < target.width; ++x) {
             const uint32_t pixel = Convert(from + size_t{columns[x]} * 4, at);
             std::memcpy(to + size_t{x} * 4, &pixel, 4);

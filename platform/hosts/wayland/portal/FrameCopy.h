@@ -13,19 +13,16 @@ namespace platform::portal {
 // padding and is never copied: the desktop is opaque.
 enum class PixelOrder { BGRX, RGBX, XRGB, XBGR };
 
-struct SourceImage {
-    const uint8_t* pixels = nullptr;
-    uint32_t stride = 0;
-    uint32_t width = 0;
-    uint32_t height = 0;
+// The stream buffer's image.
+struct SourceImage : ConstPixelBlock {
     PixelOrder order = PixelOrder::BGRX;
 };
 
 // `rect` lies inside both images, which have the same size.
-void CopyRect(const SourceImage& source, const HostFrameTarget& target, const RECT& rect);
+void CopyRect(const SourceImage& source, const PixelBlock& target, const RECT& rect);
 
 // Fills the whole target from a source of another size by nearest-neighbour
 // sampling. `columns` is scratch kept by the caller.
-void ScaleWhole(const SourceImage& source, const HostFrameTarget& target, std::vector<uint32_t>& columns);
+void ScaleWhole(const SourceImage& source, const PixelBlock& target, std::vector<uint32_t>& columns);
 
 }  // namespace platform::portal

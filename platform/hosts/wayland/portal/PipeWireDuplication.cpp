@@ -243,7 +243,7 @@ void PipeWireDuplication::TakeDamage(const spa_buffer& buffer) {
     if (!any) DirtyWhole();
 }
 
-bool PipeWireDuplication::CopyImage(const spa_buffer& buffer, const HostFrameTarget& target, HostFrame& frame) {
+bool PipeWireDuplication::CopyImage(const spa_buffer& buffer, const PixelBlock& target, HostFrame& frame) {
     const spa_data& data = buffer.datas[0];
     if (data.data == nullptr) return false;
     const spa_chunk& chunk = *data.chunk;
@@ -279,7 +279,7 @@ bool PipeWireDuplication::CopyImage(const spa_buffer& buffer, const HostFrameTar
     return true;
 }
 
-bool PipeWireDuplication::Drain(const HostFrameTarget& target, HostFrame& frame, bool& imageTaken,
+bool PipeWireDuplication::Drain(const PixelBlock& target, HostFrame& frame, bool& imageTaken,
                                 bool& pointerChanged) {
     pw_buffer* image = nullptr;
     uint32_t images = 0;
@@ -309,11 +309,11 @@ bool PipeWireDuplication::Drain(const HostFrameTarget& target, HostFrame& frame,
     return readable;
 }
 
-HRESULT PipeWireDuplication::AcquireNextFrame(uint32_t timeoutMilliseconds, const HostFrameTarget& target,
+HRESULT PipeWireDuplication::AcquireNextFrame(uint32_t timeoutMilliseconds, const PixelBlock& target,
                                               HostFrame& frame) {
     if (frameHeld_) return DXGI_ERROR_INVALID_CALL;
-    if (target.pixels == nullptr || target.width != target_.frameWidth || target.height != target_.frameHeight ||
-        target.pitch < target.width * 4) {
+    if (target.data == nullptr || target.width != target_.frameWidth || target.height != target_.frameHeight ||
+        target.rowPitch < target.width * 4) {
         return E_INVALIDARG;
     }
     frame.Clear();  // a stream never says that something moved

@@ -42,7 +42,7 @@ public:
     ~PipeWireDuplication() override;
 
     void GetFrameSize(uint32_t& width, uint32_t& height) override;
-    HRESULT AcquireNextFrame(uint32_t timeoutMilliseconds, const HostFrameTarget& target, HostFrame& frame) override;
+    HRESULT AcquireNextFrame(uint32_t timeoutMilliseconds, const PixelBlock& target, HostFrame& frame) override;
     void ReleaseFrame() override;
 
 private:
@@ -52,9 +52,9 @@ private:
     void End();
     bool Lost() const;
     // Takes every queued buffer; false when one could not be read.
-    bool Drain(const HostFrameTarget& target, HostFrame& frame, bool& imageTaken, bool& pointerChanged);
+    bool Drain(const PixelBlock& target, HostFrame& frame, bool& imageTaken, bool& pointerChanged);
     void TakeDamage(const spa_buffer& buffer);
-    bool CopyImage(const spa_buffer& buffer, const HostFrameTarget& target, HostFrame& frame);
+    bool CopyImage(const spa_buffer& buffer, const PixelBlock& target, HostFrame& frame);
     void AddDirty(const RECT& rect);
     void DirtyWhole();
 
