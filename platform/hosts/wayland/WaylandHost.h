@@ -5,26 +5,19 @@
 // server that XWayland runs, where there is one.
 #pragma once
 
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
-#include "WaylandConnection.h"
-#include "WaylandGlobals.h"
+#include "WaylandOutputs.h"
+#include "WaylandWindows.h"
 #include "host/Host.h"
 #include "hosts/x11/X11Clock.h"
-
-namespace platform::x11 {
-class X11Host;
-}
+#include "hosts/x11/X11MessageBoxes.h"
 
 namespace platform::wayland {
 
-// One object serves every part of the seam: they share the connection and
-// the layout generation.
-class WaylandHost final : public IHost, IHostMessageBoxes, IHostWindows, IHostOutputs {
+// One class per part; the windows ask the outputs for their refresh.
+class WaylandHost final : public IHost {
 public:
     // Null when the compositor cannot be reached. An empty name means
     // $WAYLAND_DISPLAY, and no $WAYLAND_DISPLAY means no compositor.
@@ -32,7 +25,7 @@ public:
     ~WaylandHost() override;
 
     // The compositor offers the screen-copy protocol that duplication needs.
-    bool CanCapture() const { return canCapture_; }
+    bool CanCapture() const { return outputs_->CanCapture(); }
     // From now on the outputs and their duplications come from the desktop
     // portal's screen cast (the second capture path, for compositors without
     // screen copy). False, with the portal's reason, when no session starts.
@@ -42,41 +35,21 @@ public:
     const char* Name() const override { return "wayland"; }
     IHostClock& Clock() override { return clock_; }
     FaultPlan& Faults() override { return faults_; }
-    IHostMessageBoxes& MessageBoxes() override { return *this; }
-    IHostWindows& Windows() override { return *this; }
-    IHostOutputs& Outputs() override { return portal_ ? *portal_ : static_cast<IHostOutputs&>(*this); }
+    IHostMessageBoxes& MessageBoxes() override { return messageBoxes_; }
+    IHostWindows& Windows() override { return *windows_; }
+    IHostOutputs& Outputs() override { return portal_ ? *portal_ : static_cast<IHostOutputs&>(*outputs_); }
 
 private:
-    int Show(const std::wstring& text, const std::wstring& caption, uint32_t type) override;
-    std::unique_ptr<IHostWindow> CreateTopLevel(const HostWindowParams& params) override;
-    // A window a toolkit made on XWayland, by its X window id.
-    std::unique_ptr<IHostWindow> WrapNative(uintptr_t nativeHandle) override;
-    std::vector<HostOutputDesc> Enumerate() override;
-    uint64_t LayoutGeneration() override;
-    HRESULT OpenDuplication(uint32_t outputIndex, uint64_t layoutGeneration,
-                            std::unique_ptr<IHostDuplication>& duplication) override;
-    bool CanOpenInputDesktop() override;
+    WaylandHost() = default;
 
-    WaylandHost(std::string displayName, std::unique_ptr<WaylandConnection> connection);
-    // Takes in every output change the compositor sent until now. Caller holds mutex_.
-    void CatchUpLocked();
-    std::vector<HostOutputDesc> OutputsLocked(std::vector<std::string>* names = nullptr) const;
-    // The X server of XWayland, opened on first use; null when there is none.
-    x11::X11Host* XWayland();
-
-    std::string displayName_;
     x11::X11Clock clock_;
     FaultPlan faults_;  // a live desktop plans no faults
-    std::mutex mutex_;
-    std::unique_ptr<WaylandConnection> connection_;
-    WaylandGlobals globals_;
-    bool canCapture_ = false;
-    uint64_t seenChanges_ = 0;
-    std::shared_ptr<std::atomic<uint64_t>> generation_ = std::make_shared<std::atomic<uint64_t>>(1);
+    // xmessage on XWayland's display when there is one, else standard error.
+    x11::X11MessageBoxes messageBoxes_{std::string{}};
+    std::unique_ptr<WaylandOutputs> outputs_;
+    // Ends before the outputs it asks for the compositor's layout.
     std::unique_ptr<IHostOutputs> portal_;
-    std::mutex xwaylandMutex_;
-    bool xwaylandTried_ = false;
-    std::shared_ptr<x11::X11Host> xwayland_;
+    std::unique_ptr<WaylandWindows> windows_;
 };
 
 }  // namespace platform::wayland

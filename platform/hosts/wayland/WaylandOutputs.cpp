@@ -1,0 +1,85 @@
+#include "WaylandOutputs.h"
+
+#include "ScreencopyDuplication.h"
+
+namespace platform::wayland {
+
+std::unique_ptr<WaylandOutputs> WaylandOutputs::Open(const std::string& displayName, x11::X11Clock& clock) {
+    auto connection = WaylandConnection::Open(displayName);
+    if (!connection) return nullptr;
+    std::unique_ptr<WaylandOutputs> outputs(new WaylandOutputs(displayName, std::move(connection), clock));
+    if (!outputs->globals_.Bind(*outputs->connection_)) return nullptr;
+    outputs->canCapture_ = outputs->globals_.Screencopy() != nullptr && outputs->globals_.Shm() != nullptr;
+    outputs->seenChanges_ = outputs->globals_.Changes();
+    return outputs;
+}
+
+WaylandOutputs::WaylandOutputs(std::string displayName, std::unique_ptr<WaylandConnection> connection,
+                               x11::X11Clock& clock)
+    : displayName_(std::move(displayName)), clock_(clock), connection_(std::move(connection)) {}
+
+WaylandOutputs::~WaylandOutputs() = default;
+
+void WaylandOutputs::CatchUpLocked() {
+    connection_->Roundtrip();
+    if (globals_.Changes() == seenChanges_) return;
+    seenChanges_ = globals_.Changes();
+    generation_->fetch_add(1);
+}
+
+std::vector<HostOutputDesc> WaylandOutputs::OutputsLocked(std::vector<std::string>* names) const {
+    std::vector<HostOutputDesc> outputs;
+    for (const WaylandGlobals::Output* output : globals_.Ordered()) {
+        outputs.push_back(DescribeOutput(output->current));
+        if (names != nullptr) names->push_back(output->current.name);
+    }
+    return outputs;
+}
+
+std::vector<HostOutputDesc> WaylandOutputs::Enumerate() {
+    std::lock_guard lock(mutex_);
+    CatchUpLocked();
+    return OutputsLocked();
+}
+
+uint64_t WaylandOutputs::LayoutGeneration() {
+    std::lock_guard lock(mutex_);
+    CatchUpLocked();
+    return generation_->load();
+}
+
+HRESULT WaylandOutputs::OpenDuplication(uint32_t outputIndex, uint64_t layoutGeneration,
+                                        std::unique_ptr<IHostDuplication>& duplication) {
+    duplication.reset();
+    std::vector<std::string> names;
+    {
+        std::lock_guard lock(mutex_);
+        CatchUpLocked();
+        if (connection_->Broken()) return E_ACCESSDENIED;
+        // The layout moved on since the caller enumerated: it must start over.
+        if (layoutGeneration != generation_->load()) return E_ACCESSDENIED;
+        if (!canCapture_) return DXGI_ERROR_UNSUPPORTED;
+        OutputsLocked(&names);
+    }
+    if (outputIndex >= names.size()) return E_INVALIDARG;
+    const HRESULT opened =
+        ScreencopyDuplication::Open(displayName_, names[outputIndex], generation_, layoutGeneration, clock_, duplication);
+    // A change between the check above and the duplication's own watch
+    // starting is caught here; the duplication then reports it lost.
+    std::lock_guard lock(mutex_);
+    CatchUpLocked();
+    return opened;
+}
+
+bool WaylandOutputs::CanOpenInputDesktop() {
+    std::lock_guard lock(mutex_);
+    return connection_->Roundtrip();
+}
+
+uint32_t WaylandOutputs::WindowRefreshHz() {
+    std::lock_guard lock(mutex_);
+    const std::vector<HostOutputDesc> outputs = OutputsLocked();
+    return outputs.empty() ? 60 : outputs.front().refreshHz;
+}
+
+}  // namespace platform::wayland

@@ -1,0 +1,54 @@
+// The Wayland host's outputs: the compositor's outputs with their xdg-output
+// positions and names, their screen-copy duplications, and the layout
+// generation that every output change moves on.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "WaylandConnection.h"
+#include "WaylandGlobals.h"
+#include "host/HostOutputs.h"
+#include "hosts/x11/X11Clock.h"
+
+namespace platform::wayland {
+
+class WaylandOutputs final : public IHostOutputs {
+public:
+    // Null when the compositor cannot be reached or its globals not bound.
+    // `clock` is the host's, shared with every duplication.
+    static std::unique_ptr<WaylandOutputs> Open(const std::string& displayName, x11::X11Clock& clock);
+    ~WaylandOutputs() override;
+
+    std::vector<HostOutputDesc> Enumerate() override;
+    uint64_t LayoutGeneration() override;
+    HRESULT OpenDuplication(uint32_t outputIndex, uint64_t layoutGeneration,
+                            std::unique_ptr<IHostDuplication>& duplication) override;
+    bool CanOpenInputDesktop() override;
+
+    // The compositor offers the screen-copy protocol that duplication needs.
+    bool CanCapture() const { return canCapture_; }
+    // The refresh a new window presents at: the first output's, without
+    // taking in changes.
+    uint32_t WindowRefreshHz();
+
+private:
+    WaylandOutputs(std::string displayName, std::unique_ptr<WaylandConnection> connection, x11::X11Clock& clock);
+    // Takes in every output change the compositor sent until now. Caller holds mutex_.
+    void CatchUpLocked();
+    std::vector<HostOutputDesc> OutputsLocked(std::vector<std::string>* names = nullptr) const;
+
+    const std::string displayName_;
+    x11::X11Clock& clock_;
+    std::mutex mutex_;
+    std::unique_ptr<WaylandConnection> connection_;
+    WaylandGlobals globals_;
+    bool canCapture_ = false;
+    uint64_t seenChanges_ = 0;
+    std::shared_ptr<std::atomic<uint64_t>> generation_ = std::make_shared<std::atomic<uint64_t>>(1);
+};
+
+}  // namespace platform::wayland
