@@ -16,12 +16,14 @@
 #include <thread>
 #include <vector>
 
+#include "ChangeLatencies.h"
 #include "hosts/wayland/WaylandHost.h"
 #include "hosts/wayland/WaylandWindow.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench_support::ChangeLatencies;
+using Clock = ChangeLatencies::Clock;
 
 struct Options {
     std::string socket;
@@ -34,27 +36,6 @@ struct Options {
     uint32_t outputWidth = 1920;
     uint32_t outputHeight = 1080;
 };
-
-// 64 colours far apart in every channel; change k shows colour k % 64.
-uint32_t ColourOf(uint32_t change) {
-    const uint32_t k = change % 64;
-    return (0x20u + 0x40u * (k & 3)) | ((0x20u + 0x40u * ((k >> 2) & 3)) << 8) | ((0x20u + 0x40u * (k >> 4)) << 16);
-}
-
-bool Near(uint32_t a, uint32_t b) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
-        if (d > 24 || d < -24) return false;
-    }
-    return true;
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * double(values.size() - 1) + 0.5));
-    return values[index];
-}
 
 void Fill(std::vector<uint8_t>& image, uint32_t colour) {
     for (size_t i = 0; i < image.size(); i += 4) {
@@ -103,7 +84,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         painter->Show(true);
-        Fill(image, ColourOf(63));
+        Fill(image, ChangeLatencies::ColourOf(63));
         painter->Present(image.data(), width * 4, width, height);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         Sway(std::string("[title=\"^Skyrift load\"] floating enable, border none, move absolute position ") +
@@ -136,10 +117,7 @@ int main(int argc, char** argv) {
         probeY = static_cast<uint32_t>(options.viewerY) + desktopY * options.viewerHeight / options.outputHeight;
     }
 
-    std::vector<double> latencies;
-    std::vector<Clock::time_point> paintedAt;
-    uint32_t changes = 0;
-    uint32_t nextToSee = 0;  // changes before it were shown or overtaken
+    ChangeLatencies record;
     platform::HostFrame data;
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
@@ -151,10 +129,9 @@ int main(int argc, char** argv) {
         }
         if (Clock::now() >= next) {
             next += period;
-            Fill(image, ColourOf(changes++));
+            Fill(image, record.NextColour());
             painter->Present(image.data(), width * 4, width, height);
-            paintedAt.push_back(Clock::now());
-            if (changes > 48 && nextToSee < changes - 48) nextToSee = changes - 48;
+            record.Painted();
         }
         painter->Pump();
         if (!probe) {
@@ -170,18 +147,8 @@ int main(int argc, char** argv) {
         probe->ReleaseFrame();
         const uint8_t* pixel = &frame[(size_t{probeY} * frameWidth + probeX) * 4];
         const uint32_t seen = uint32_t{pixel[2]} << 16 | uint32_t{pixel[1]} << 8 | pixel[0];
-        const auto now = Clock::now();
-        // The newest change whose colour shows; the ones it overtook were never shown.
-        for (uint32_t k = changes; k > nextToSee; --k) {
-            if (Near(seen, ColourOf(k - 1))) {
-                latencies.push_back(std::chrono::duration<double, std::milli>(now - paintedAt[k - 1]).count());
-                nextToSee = k;
-                break;
-            }
-        }
+        record.Seen(seen);
     }
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("changes %u shown %zu fps %.1f latency_median_ms %.1f latency_p95_ms %.1f\n", changes, latencies.size(),
-                double(latencies.size()) / elapsed, Percentile(latencies, 0.5), Percentile(latencies, 0.95));
+    record.Print(start);
     return 0;
 }

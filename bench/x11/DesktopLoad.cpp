@@ -22,9 +22,12 @@
 
 #include <xcb/xcb.h>
 
+#include "ChangeLatencies.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench_support::ChangeLatencies;
+using Clock = ChangeLatencies::Clock;
 
 struct Options {
     std::string display;
@@ -61,28 +64,6 @@ xcb_window_t FindViewer(xcb_connection_t* c, xcb_window_t root, uint32_t width, 
     }
     std::free(tree);
     return found;
-}
-
-// 64 colours far apart in every channel, so that a viewer's colour
-// conversion cannot turn one into another; change k shows colour k % 64.
-uint32_t ColourOf(uint32_t change) {
-    const uint32_t k = change % 64;
-    return (0x20u + 0x40u * (k & 3)) | ((0x20u + 0x40u * ((k >> 2) & 3)) << 8) | ((0x20u + 0x40u * (k >> 4)) << 16);
-}
-
-bool Near(uint32_t a, uint32_t b) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
-        if (d > 24 || d < -24) return false;
-    }
-    return true;
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * double(values.size() - 1) + 0.5));
-    return values[index];
 }
 
 }  // namespace
@@ -144,10 +125,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::vector<double> latencies;
-    std::vector<Clock::time_point> paintedAt;
-    uint32_t changes = 0;
-    uint32_t nextToSee = 0;  // changes before it were shown or overtaken
+    ChangeLatencies record;
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
     auto next = start;
@@ -158,13 +136,11 @@ int main(int argc, char** argv) {
         }
         if (Clock::now() >= next) {
             next += period;
-            const uint32_t colour = ColourOf(changes++);
+            const uint32_t colour = record.NextColour();
             xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colour);
             xcb_poly_fill_rectangle(c, root, gc, 1, &changed);
             free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-            paintedAt.push_back(Clock::now());
-            // A change older than the colour cycle can no longer be told apart.
-            if (changes > 48 && nextToSee < changes - 48) nextToSee = changes - 48;
+            record.Painted();
         }
         if (!probing) {
             std::this_thread::sleep_until(next);
@@ -175,20 +151,10 @@ int main(int argc, char** argv) {
         uint32_t seen = 0;
         if (pixel != nullptr) std::memcpy(&seen, xcb_get_image_data(pixel), 4);
         std::free(pixel);
-        const auto now = Clock::now();
-        // The newest change whose colour shows; the ones it overtook were never shown.
-        for (uint32_t k = changes; k > nextToSee; --k) {
-            if (Near(seen & 0xFFFFFF, ColourOf(k - 1))) {
-                latencies.push_back(std::chrono::duration<double, std::milli>(now - paintedAt[k - 1]).count());
-                nextToSee = k;
-                break;
-            }
-        }
+        record.Seen(seen & 0xFFFFFF);
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("changes %u shown %zu fps %.1f latency_median_ms %.1f latency_p95_ms %.1f\n", changes, latencies.size(),
-                double(latencies.size()) / elapsed, Percentile(latencies, 0.5), Percentile(latencies, 0.95));
+    record.Print(start);
     xcb_disconnect(c);
     return 0;
 }

@@ -18,9 +18,12 @@
 #include "RoundaboutVertexShader.h"
 #include "SampleArithmeticPixelShader.h"
 #include "ShaderPrograms.h"
+#include "TextureDescription.h"
 #include "commonTypes.h"
 
 namespace {
+
+using test_support::TextureDesc;
 
 struct Image {
     UINT width = 0;
@@ -44,20 +47,6 @@ Image Pattern(UINT width, UINT height) {
     return image;
 }
 
-D3D11_TEXTURE2D_DESC TextureDesc(UINT width, UINT height, UINT bindFlags, D3D11_USAGE usage = D3D11_USAGE_DEFAULT,
-                                 UINT cpuAccess = 0) {
-    D3D11_TEXTURE2D_DESC desc{};
-    desc.Width = width;
-    desc.Height = height;
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-    desc.SampleDesc.Count = 1;
-    desc.Usage = usage;
-    desc.BindFlags = bindFlags;
-    desc.CPUAccessFlags = cpuAccess;
-    return desc;
-}
 
 // The source as filtered by a linear, clamping sampler at the centre of each
 // target pixel (texel centres at (i + 0.5) / size), in exact arithmetic.
