@@ -70,7 +70,6 @@ bool Device::MarkRemoved(HRESULT reason) {
 }
 
 void Device::ReleaseKeyedMutexes() {
-    std::lock_guard drained(work_);
     SharedHandleTable::Instance().ForEach([this](TextureSurface& surface) {
         if (KeyedMutex* mutex = surface.Mutex()) mutex->OnDeviceRemoved(id_);
     });

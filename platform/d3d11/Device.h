@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string_view>
 
 #include <d3d11.h>
@@ -75,17 +74,7 @@ public:
     // marked before any keyed mutex hears of it. MarkRemoved is true for the
     // first reason only; ReleaseKeyedMutexes then abandons what it held.
     bool MarkRemoved(HRESULT reason);
-    // Waits for the context call in flight, then abandons what it held.
     void ReleaseKeyedMutexes();
-    // Runs `work`, a context call that writes or reads resource memory, unless
-    // the device is lost. A removal comes from any thread; it waits for work
-    // in flight before other devices may take the surfaces this one held, so
-    // none of them reads a surface that this device is still writing.
-    template <class Work>
-    void UnlessRemoved(Work&& work) {
-        std::lock_guard lock(work_);
-        if (!IsRemoved()) work();
-    }
 
 private:
     Device(Microsoft::WRL::ComPtr<IDXGIAdapter> adapter, D3D_FEATURE_LEVEL featureLevel);
@@ -119,7 +108,6 @@ private:
     const Microsoft::WRL::ComPtr<IDXGIAdapter> adapter_;
     const D3D_FEATURE_LEVEL featureLevel_;
     std::atomic<HRESULT> removedReason_{S_OK};
-    std::mutex work_;
     std::unique_ptr<ImmediateContext> context_;
 };
 

@@ -65,7 +65,8 @@ void ImmediateContext::VSSetShader(ID3D11VertexShader* pVertexShader, ID3D11Clas
 void ImmediateContext::Draw(UINT VertexCount, UINT StartVertexLocation) {
     com::GuardVoid([&] {
         // A lost device draws nothing, as a real one whose work is discarded.
-        device_.UnlessRemoved([&] { lastDraw_ = pipeline_.Draw(state_, VertexCount, StartVertexLocation); });
+        if (device_.IsRemoved()) return;
+        lastDraw_ = pipeline_.Draw(state_, VertexCount, StartVertexLocation);
     });
 }
 
@@ -147,33 +148,28 @@ void ImmediateContext::RSSetViewports(UINT NumViewports, const D3D11_VIEWPORT* p
 void ImmediateContext::CopySubresourceRegion(ID3D11Resource* pDstResource, UINT DstSubresource, UINT DstX,
                                              UINT DstY, UINT DstZ, ID3D11Resource* pSrcResource,
                                              UINT SrcSubresource, const D3D11_BOX* pSrcBox) {
-    if (DstSubresource != 0 || SrcSubresource != 0 || DstZ != 0) return;
-    device_.UnlessRemoved([&] {
-        if (Texture2D* to = Ours<Texture2D>(pDstResource)) {
-            if (const Texture2D* from = Ours<Texture2D>(pSrcResource)) {
-                CopyTextureRegion(*to, DstX, DstY, *from, pSrcBox);
-            }
-        } else if (Buffer* toBuffer = Ours<Buffer>(pDstResource)) {
-            if (const Buffer* from = Ours<Buffer>(pSrcResource)) {
-                if (DstY == 0) CopyBufferRegion(*toBuffer, DstX, *from, pSrcBox);
-            }
+    if (device_.IsRemoved() || DstSubresource != 0 || SrcSubresource != 0 || DstZ != 0) return;
+    if (Texture2D* to = Ours<Texture2D>(pDstResource)) {
+        if (const Texture2D* from = Ours<Texture2D>(pSrcResource)) CopyTextureRegion(*to, DstX, DstY, *from, pSrcBox);
+    } else if (Buffer* toBuffer = Ours<Buffer>(pDstResource)) {
+        if (const Buffer* from = Ours<Buffer>(pSrcResource)) {
+            if (DstY == 0) CopyBufferRegion(*toBuffer, DstX, *from, pSrcBox);
         }
-    });
+    }
 }
 
 void ImmediateContext::CopyResource(ID3D11Resource* pDstResource, ID3D11Resource* pSrcResource) {
-    device_.UnlessRemoved([&] {
-        if (Texture2D* to = Ours<Texture2D>(pDstResource)) {
-            if (const Texture2D* from = Ours<Texture2D>(pSrcResource)) CopyWholeTexture(*to, *from);
-        } else if (Buffer* toBuffer = Ours<Buffer>(pDstResource)) {
-            if (const Buffer* from = Ours<Buffer>(pSrcResource)) CopyWholeBuffer(*toBuffer, *from);
-        }
-    });
+    if (device_.IsRemoved()) return;
+    if (Texture2D* to = Ours<Texture2D>(pDstResource)) {
+        if (const Texture2D* from = Ours<Texture2D>(pSrcResource)) CopyWholeTexture(*to, *from);
+    } else if (Buffer* toBuffer = Ours<Buffer>(pDstResource)) {
+        if (const Buffer* from = Ours<Buffer>(pSrcResource)) CopyWholeBuffer(*toBuffer, *from);
+    }
 }
 
 void ImmediateContext::ClearRenderTargetView(ID3D11RenderTargetView* pRenderTargetView, const FLOAT ColorRGBA[4]) {
     RenderTargetView* view = Ours<RenderTargetView>(pRenderTargetView);
-    if (view == nullptr || ColorRGBA == nullptr) return;
+    if (device_.IsRemoved() || view == nullptr || ColorRGBA == nullptr) return;
     const auto unorm = [](float value) {
         if (!(value > 0.0f)) return uint8_t{0};
         return value >= 1.0f ? uint8_t{255} : static_cast<uint8_t>(std::lround(value * 255.0f));
@@ -182,18 +178,14 @@ void ImmediateContext::ClearRenderTargetView(ID3D11RenderTargetView* pRenderTarg
     const uint8_t g = unorm(ColorRGBA[1]);
     const uint8_t b = unorm(ColorRGBA[2]);
     const uint8_t a = unorm(ColorRGBA[3]);
-    device_.UnlessRemoved([&] {
-        const TextureSurface& surface = view->Texture().Surface();
-        const bool bgra = surface.Desc().Format == DXGI_FORMAT_B8G8R8A8_UNORM;
-        const uint8_t pixel[4] = {bgra ? b : r, g, bgra ? r : b, a};
-        for (UINT y = 0; y < surface.Desc().Height; ++y) {
-            uint8_t* row = surface.Row(y);
-            for (UINT x = 0; x < surface.Desc().Width; ++x) {
-                std::copy(pixel, pixel + 4, row + static_cast<size_t>(x) * 4);
-            }
-        }
-        surface.Writes().RecordWhole();
-    });
+    const TextureSurface& surface = view->Texture().Surface();
+    const bool bgra = surface.Desc().Format == DXGI_FORMAT_B8G8R8A8_UNORM;
+    const uint8_t pixel[4] = {bgra ? b : r, g, bgra ? r : b, a};
+    for (UINT y = 0; y < surface.Desc().Height; ++y) {
+        uint8_t* row = surface.Row(y);
+        for (UINT x = 0; x < surface.Desc().Width; ++x) std::copy(pixel, pixel + 4, row + static_cast<size_t>(x) * 4);
+    }
+    surface.Writes().RecordWhole();
 }
 
 }  // namespace platform::d3d11

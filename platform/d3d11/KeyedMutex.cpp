@@ -18,6 +18,7 @@ HRESULT KeyedMutex::Acquire(const void* holder, uint64_t deviceId, UINT64 key,
     held_ = true;
     holder_ = holder;
     holderDevice_ = deviceId;
+    holderThread_ = std::this_thread::get_id();
     if (abandoned_) {
         abandoned_ = false;
         return static_cast<HRESULT>(WAIT_ABANDONED);
@@ -49,7 +50,7 @@ void KeyedMutex::AbandonIfHeldBy(const void* holder) {
 void KeyedMutex::OnDeviceRemoved(uint64_t deviceId) {
     {
         std::lock_guard lock(mutex_);
-        if (held_ && holderDevice_ == deviceId) AbandonLocked();
+        if (held_ && holderDevice_ == deviceId && holderThread_ == std::this_thread::get_id()) AbandonLocked();
     }
     changed_.notify_all();
 }

@@ -4,7 +4,10 @@
 // Free with key K: AcquireSync(K) takes it. ReleaseSync(K) frees it with key
 // K. A new surface is free with key 0. A holder that goes away (its texture
 // object destroyed, its device removed) abandons it: the mutex is free with
-// any key, and the next acquirer hears WAIT_ABANDONED once.
+// any key, and the next acquirer hears WAIT_ABANDONED once. A device lost
+// from another thread than the holder's ends the hold only on the holder's
+// thread (its next call on the mutex, or its texture's end): until then that
+// thread may still be writing what the mutex guards.
 #pragma once
 
 #include <atomic>
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include <windows.h>
 
@@ -31,7 +35,8 @@ public:
     HRESULT Release(const void* holder, UINT64 key);
 
     void AbandonIfHeldBy(const void* holder);
-    // Abandons a hold of that device and wakes its waiters, which then fail.
+    // Wakes that device's waiters, which then fail; abandons a hold of that
+    // device taken on the calling thread.
     void OnDeviceRemoved(uint64_t deviceId);
 
 private:
@@ -42,6 +47,7 @@ private:
     bool held_ = false;
     const void* holder_ = nullptr;
     uint64_t holderDevice_ = 0;
+    std::thread::id holderThread_;
     UINT64 freeKey_ = 0;
     bool abandoned_ = false;
 };

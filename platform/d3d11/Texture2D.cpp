@@ -159,7 +159,7 @@ HRESULT Texture2D::AcquireSync(UINT64 Key, DWORD dwMilliseconds) {
     return com::GuardHr([&] {
         KeyedMutex* mutex = surface_->Mutex();
         if (mutex == nullptr) return DXGI_ERROR_INVALID_CALL;
-        if (OwnerDevice().IsRemoved()) return DXGI_ERROR_DEVICE_REMOVED;
+        if (OwnerDevice().IsRemoved()) return EndLostHold(*mutex);
         HRESULT hr = S_OK;
         if (com::PlannedFailure("IDXGIKeyedMutex::AcquireSync", hr)) return hr;
         std::optional<std::chrono::nanoseconds> timeout;
@@ -168,11 +168,17 @@ HRESULT Texture2D::AcquireSync(UINT64 Key, DWORD dwMilliseconds) {
     });
 }
 
+HRESULT Texture2D::EndLostHold(KeyedMutex& mutex) {
+    // The holder's own thread is done with the surface: the others may take it.
+    mutex.AbandonIfHeldBy(this);
+    return DXGI_ERROR_DEVICE_REMOVED;
+}
+
 HRESULT Texture2D::ReleaseSync(UINT64 Key) {
     return com::GuardHr([&] {
         KeyedMutex* mutex = surface_->Mutex();
         if (mutex == nullptr) return DXGI_ERROR_INVALID_CALL;
-        if (OwnerDevice().IsRemoved()) return DXGI_ERROR_DEVICE_REMOVED;
+        if (OwnerDevice().IsRemoved()) return EndLostHold(*mutex);
         HRESULT hr = S_OK;
         if (com::PlannedFailure("IDXGIKeyedMutex::ReleaseSync", hr)) return hr;
         return mutex->Release(this, Key);

@@ -60,6 +60,8 @@ private:
     ~Texture2D() override;
 
     bool Exposes(REFIID implemented) const override;
+    // A keyed-mutex call on a lost device: ends this texture's hold, if any.
+    HRESULT EndLostHold(KeyedMutex& mutex);
 
     const std::shared_ptr<TextureSurface> surface_;
     std::atomic<bool> mapped_{false};

@@ -1,12 +1,11 @@
 // The keyed-mutex protocol between threads, each with its own device: strict
 // alternation of writer and reader, a waiter woken by the hand-over, time-outs
-// on the test clock, and a waiter freed when the holder's device is lost (only
-// once that device's work in flight is done).
+// on the test clock, and a waiter freed when the holder's device is lost (by
+// the holder's own thread once it is done, when the loss comes from elsewhere).
 #include <atomic>
 #include <thread>
 
 #include "GraphicsFixture.h"
-#include "d3d11/Device.h"
 #include "d3d11/DeviceControl.h"
 #include "d3d11/DxgiInterop.h"
 
@@ -110,37 +109,27 @@ TEST_F(KeyedMutexThreadTest, LosingTheHoldersDeviceFreesTheWaiter) {
     EXPECT_EQ(waiter.mutex->ReleaseSync(0), S_OK);
 }
 
-TEST_F(KeyedMutexThreadTest, LosingTheHoldersDeviceWaitsForItsWorkInFlight) {
+TEST_F(KeyedMutexThreadTest, ADeviceLostFromElsewhereEndsTheHoldOnTheHoldersThread) {
     Side holder = Open();
     Side waiter = Open();
-    ASSERT_EQ(holder.mutex->AcquireSync(0, 0), S_OK);
-    platform::d3d11::Device* holderDevice = platform::d3d11::Device::FromUnknown(holder.device.Get());
-    ASSERT_NE(holderDevice, nullptr);
-    std::atomic<bool> entered{false};
-    std::atomic<bool> removing{false};
-    std::atomic<bool> finish{false};
-    // A draw of the holder's still going when its device is lost from elsewhere.
-    std::thread working([&] {
-        holderDevice->UnlessRemoved([&] {
-            entered = true;
-            while (!finish) std::this_thread::yield();
-            *holder.firstPixel = 7;
-        });
+    std::atomic<bool> acquired{false};
+    std::atomic<bool> lost{false};
+    std::atomic<HRESULT> released{S_OK};
+    // The holder is still composing when another thread loses its device.
+    std::thread holding([&] {
+        if (holder.mutex->AcquireSync(0, INFINITE) != S_OK) return;
+        acquired = true;
+        while (!lost) std::this_thread::yield();
+        *holder.firstPixel = 7;
+        released = holder.mutex->ReleaseSync(1);
     });
-    while (!entered) std::this_thread::yield();
-    std::thread removal([&] {
-        removing = true;
-        platform::d3d11::RemoveDevice(holder.device.Get(), DXGI_ERROR_DEVICE_RESET);
-    });
-    while (!removing) std::this_thread::yield();
-    finish = true;
+    while (!acquired) std::this_thread::yield();
+    platform::d3d11::RemoveDevice(holder.device.Get(), DXGI_ERROR_DEVICE_RESET);
+    lost = true;
     EXPECT_EQ(waiter.mutex->AcquireSync(1, INFINITE), static_cast<HRESULT>(WAIT_ABANDONED));
     EXPECT_EQ(*waiter.firstPixel, 7u) << "the surface was handed over while its holder still wrote";
-    removal.join();
-    working.join();
-    bool ranAfterRemoval = false;
-    holderDevice->UnlessRemoved([&] { ranAfterRemoval = true; });
-    EXPECT_FALSE(ranAfterRemoval);
+    holding.join();
+    EXPECT_EQ(released.load(), DXGI_ERROR_DEVICE_REMOVED);
     EXPECT_EQ(waiter.mutex->ReleaseSync(0), S_OK);
 }
 
