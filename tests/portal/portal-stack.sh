@@ -45,7 +45,10 @@ cleanup() {
   if ((made_user)); then
     # Services the bus started end with it, a moment after the run.
     for _ in $(seq 50); do userdel "$user" 2>/dev/null && break; sleep 0.1; done
-    id "$user" >/dev/null 2>&1 && userdel --force "$user" 2>/dev/null
+    # A failure here must not end the clean-up (errexit) before the work folder goes.
+    if id "$user" >/dev/null 2>&1 && ! userdel --force "$user" 2>/dev/null; then
+      echo "portal stack: could not remove $user" >&2
+    fi
   fi
   rm -rf "$work"
   exit "$status"
