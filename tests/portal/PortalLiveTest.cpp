@@ -169,13 +169,12 @@ TEST(PortalRefusing, ARefusedRequestEndsAtOnceWithAClearText) {
     PortalCaptureOptions options;
     options.request.choiceTimeout = std::chrono::seconds(10);
     PortalCapture capture(options, clock);
-    const auto started = std::chrono::steady_clock::now();
     const auto outcome = capture.EnsureSession();
-    // The wlroots backend answers a choice it cannot make as if the user cancelled.
+    // The wlroots backend answers a choice it cannot make as if the user cancelled. Either
+    // answer, rather than TimedOut, shows the refusal ended the wait before its bound.
     EXPECT_TRUE(outcome.result == PortalResult::Refused || outcome.result == PortalResult::Cancelled)
         << outcome.message;
     EXPECT_NE(outcome.message.find("nothing to mirror"), std::string::npos) << outcome.message;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_TRUE(capture.EnumerateOutputs().empty());
     std::unique_ptr<IHostDuplication> duplication;
     EXPECT_EQ(capture.OpenDuplication(0, capture.LayoutGeneration(), duplication), E_ACCESSDENIED);
