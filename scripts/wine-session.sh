@@ -56,7 +56,8 @@ if ((with_display)); then
     >"$prefix/xvfb.log" 2>&1 &
   xvfb_pid=$!
   display=
-  for _ in $(seq 100); do
+  # Up to 30 s: a loaded two-core machine can be slow to bring up GLX.
+  for _ in $(seq 300); do
     if read -r -t 0.1 -u "$display_fd" display 2>/dev/null && [[ -n $display ]]; then break; fi
     kill -0 "$xvfb_pid" 2>/dev/null || break
   done
