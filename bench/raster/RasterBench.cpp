@@ -1,6 +1,7 @@
 // Drawing speed of the rasterizer on this system's draws: the full-window
-// stretch of a 3840 x 1080 surface into 1920 x 1080 and of the comparison
-// script's desktops into its 960 x 540 viewer, and dirty rectangles
+// stretch of a 3840 x 1080 surface into 1920 x 1080, of the comparison
+// script's desktops into its 960 x 540 viewer and of a 1920 x 1080 desktop
+// into windows of other sizes, and dirty rectangles
 // covering 1920 x 1080 at 1:1 in each rotation. Each reports MPixel/s of
 // target pixels and "vs_memcpy", the ratio of a memcpy of the same target
 // bytes (timed in the same run) to the draw: 1.0 means memcpy speed.
@@ -124,6 +125,21 @@ BENCHMARK(BM_ViewerStretch)
     ->Args({1920, 1080})
     ->Args({3840, 2160})
     ->Args({11520, 2160})
+    ->Unit(benchmark::kMillisecond);
+
+// A 1920 x 1080 desktop in viewer windows of other sizes: downscales at
+// ratios that are not whole (1.5, 1.92, 1.41) and an upscale, on one thread.
+void BM_WindowSizeStretch(benchmark::State& state) {
+    const Image surface(1920, 1080);
+    Image window(static_cast<uint32_t>(state.range(0)), static_cast<uint32_t>(state.range(1)));
+    RunStretch(state, surface, window, 1);
+}
+BENCHMARK(BM_WindowSizeStretch)
+    ->ArgNames({"width", "height"})
+    ->Args({1280, 720})
+    ->Args({1000, 562})
+    ->Args({1366, 768})
+    ->Args({2560, 1440})
     ->Unit(benchmark::kMillisecond);
 
 // Dirty rectangles tiling a 1920 x 1080 output (a 4 x 4 grid of 480 x 270,

@@ -6,6 +6,11 @@
 // texels at byte offsets offsets[i] and offsets[i] + 4 with the weights
 // weights[8 i] (the left texel's, four times) and weights[8 i + 4] (the
 // right one's, four times), which add up to 256.
+//
+// Downscales by an even whole factor put every tap between two texels (all
+// weights 128) at a constant step, `stride` bytes from one target column to
+// the next; the average kernels take that shape without tables and give the
+// integers the general kernels give for it.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +27,12 @@ struct BilinearKernels {
     // Two filtered rows to 8 bits, (top * (256 - w) + bottom * w + 32768) >> 16,
     // w in 1 ... 255; `count` target pixels of four channels.
     void (*blendRows)(const uint16_t* top, const uint16_t* bottom, uint32_t weight, uint32_t count, uint8_t* out);
+    // filterRowRounded for taps of weight 128 at row + i * stride:
+    // (a + b + 1) >> 1 for the texels a and b of each pair.
+    void (*averagePairs)(const uint8_t* row, uint32_t stride, uint32_t count, uint8_t* out);
+    // blendRows at weight 128 of two such rows filtered, in one pass:
+    // (a + b + c + d + 2) >> 2, a and b from the top row, c and d below.
+    void (*averageQuads)(const uint8_t* top, const uint8_t* bottom, uint32_t stride, uint32_t count, uint8_t* out);
 };
 
 // SSE2, which every x86-64 processor has.

@@ -5,6 +5,8 @@
 // kernels, which compute the same integers.
 #include <immintrin.h>
 
+#include <cstddef>
+
 #include "raster/BilinearKernels.h"
 
 #define SKYRIFT_AVX2 __attribute__((target("avx2")))
@@ -87,10 +89,84 @@ SKYRIFT_AVX2 void BlendRowsAvx2(const uint16_t* top, const uint16_t* bottom, uin
     Sse2BilinearKernels().blendRows(top + 4 * i, bottom + 4 * i, weight, count - i, out + 4 * i);
 }
 
+// Four tap pairs, `stride` bytes apart: 0 1 | 2 3. At a stride of 8 (2:1) they
+// are simply the next 32 bytes.
+template <bool kContiguous>
+SKYRIFT_AVX2 inline __m256i LoadPairs(const uint8_t* row, uint32_t stride) {
+    if constexpr (kContiguous) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+    } else {
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(TapPairs(row, 0, stride)),
+                                       TapPairs(row, 2 * stride, 3 * stride), 1);
+    }
+}
+
+template <bool kContiguous>
+SKYRIFT_AVX2 void AveragePairsLoop(const uint8_t* row, uint32_t stride, uint32_t count, uint8_t* out) {
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const uint8_t* pairs = row + size_t{i} * stride;
+        const __m256 low = _mm256_castsi256_ps(LoadPairs<kContiguous>(pairs, stride));
+        const __m256 high = _mm256_castsi256_ps(LoadPairs<kContiguous>(pairs + 4 * stride, stride));
+        // Within lanes: pixels 0 1 4 5 | 2 3 6 7.
+        const __m256i lefts = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m256i rights = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i),
+                            _mm256_permute4x64_epi64(_mm256_avg_epu8(lefts, rights), _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    if (i < count) {
+        Sse2BilinearKernels().averagePairs(row + size_t{i} * stride, stride, count - i, out + 4 * i);
+    }
+}
+
+SKYRIFT_AVX2 void AveragePairsAvx2(const uint8_t* row, uint32_t stride, uint32_t count, uint8_t* out) {
+    (stride == 8 ? &AveragePairsLoop<true> : &AveragePairsLoop<false>)(row, stride, count, out);
+}
+
+// Four target pixels, the four taps of each added per channel, as 16-bit
+// values in order: the bytes of each channel's pair brought side by side,
+// then added by pmaddubsw against ones.
+template <bool kContiguous>
+SKYRIFT_AVX2 inline __m256i SumQuads(const uint8_t* top, const uint8_t* bottom, uint32_t stride) {
+    const __m256i sideBySide = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,  //
+                                                0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m256i ones = _mm256_set1_epi8(1);
+    const __m256i up = _mm256_shuffle_epi8(LoadPairs<kContiguous>(top, stride), sideBySide);
+    const __m256i down = _mm256_shuffle_epi8(LoadPairs<kContiguous>(bottom, stride), sideBySide);
+    return _mm256_add_epi16(_mm256_maddubs_epi16(up, ones), _mm256_maddubs_epi16(down, ones));
+}
+
+template <bool kContiguous>
+SKYRIFT_AVX2 void AverageQuadsLoop(const uint8_t* top, const uint8_t* bottom, uint32_t stride, uint32_t count,
+                                   uint8_t* out) {
+    // pmulhrsw by 2^13 is ((s >> 1) + 1) >> 1, which is (s + 2) >> 2.
+    const __m256i quarter = _mm256_set1_epi16(1 << 13);
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const size_t at = size_t{i} * stride;
+        const __m256i a = _mm256_mulhrs_epi16(SumQuads<kContiguous>(top + at, bottom + at, stride), quarter);
+        const __m256i b = _mm256_mulhrs_epi16(
+            SumQuads<kContiguous>(top + at + 4 * stride, bottom + at + 4 * stride, stride), quarter);
+        // packus works within lanes: pixels 0 1 4 5 | 2 3 6 7.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    if (i < count) {
+        const size_t at = size_t{i} * stride;
+        Sse2BilinearKernels().averageQuads(top + at, bottom + at, stride, count - i, out + 4 * i);
+    }
+}
+
+SKYRIFT_AVX2 void AverageQuadsAvx2(const uint8_t* top, const uint8_t* bottom, uint32_t stride, uint32_t count,
+                                   uint8_t* out) {
+    (stride == 8 ? &AverageQuadsLoop<true> : &AverageQuadsLoop<false>)(top, bottom, stride, count, out);
+}
+
 }  // namespace
 
 const BilinearKernels* Avx2BilinearKernels() {
-    static constexpr BilinearKernels kernels{&FilterRowAvx2, &FilterRowRoundedAvx2, &BlendRowsAvx2};
+    static constexpr BilinearKernels kernels{&FilterRowAvx2, &FilterRowRoundedAvx2, &BlendRowsAvx2,
+                                             &AveragePairsAvx2, &AverageQuadsAvx2};
     static const bool supported = __builtin_cpu_supports("avx2");
     return supported ? &kernels : nullptr;
 }

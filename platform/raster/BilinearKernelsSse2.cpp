@@ -1,5 +1,7 @@
 #include <emmintrin.h>
 
+#include <cstddef>
+
 #include "raster/BilinearKernels.h"
 
 namespace platform::raster {
@@ -78,10 +80,64 @@ void BlendRowsSse2(const uint16_t* top, const uint16_t* bottom, uint32_t weight,
     }
 }
 
+// Two tap pairs, `stride` bytes apart: left 0, right 0, left 1, right 1.
+inline __m128i LoadPairs(const uint8_t* row, uint32_t stride) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + stride)));
+}
+
+void AveragePairsSse2(const uint8_t* row, uint32_t stride, uint32_t count, uint8_t* out) {
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const uint8_t* pairs = row + size_t{i} * stride;
+        const __m128 low = _mm_castsi128_ps(LoadPairs(pairs, stride));
+        const __m128 high = _mm_castsi128_ps(LoadPairs(pairs + 2 * stride, stride));
+        const __m128i lefts = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i rights = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_avg_epu8(lefts, rights));
+    }
+    for (; i < count; ++i) {
+        const uint8_t* pair = row + size_t{i} * stride;
+        for (uint32_t c = 0; c < 4; ++c) {
+            out[4 * i + c] = static_cast<uint8_t>((pair[c] + pair[4 + c] + 1) >> 1);
+        }
+    }
+}
+
+// Two target pixels, the four taps of each added per channel, as 16-bit values.
+inline __m128i SumQuadPair(const uint8_t* top, const uint8_t* bottom, uint32_t stride) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i up = LoadPairs(top, stride);
+    const __m128i down = LoadPairs(bottom, stride);
+    const __m128i first = _mm_add_epi16(_mm_unpacklo_epi8(up, zero), _mm_unpacklo_epi8(down, zero));
+    const __m128i second = _mm_add_epi16(_mm_unpackhi_epi8(up, zero), _mm_unpackhi_epi8(down, zero));
+    return _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
+}
+
+void AverageQuadsSse2(const uint8_t* top, const uint8_t* bottom, uint32_t stride, uint32_t count, uint8_t* out) {
+    const __m128i two = _mm_set1_epi16(2);
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const size_t at = size_t{i} * stride;
+        const __m128i a = _mm_srli_epi16(_mm_add_epi16(SumQuadPair(top + at, bottom + at, stride), two), 2);
+        const __m128i b = _mm_srli_epi16(
+            _mm_add_epi16(SumQuadPair(top + at + 2 * stride, bottom + at + 2 * stride, stride), two), 2);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_packus_epi16(a, b));
+    }
+    for (; i < count; ++i) {
+        const uint8_t* up = top + size_t{i} * stride;
+        const uint8_t* down = bottom + size_t{i} * stride;
+        for (uint32_t c = 0; c < 4; ++c) {
+            out[4 * i + c] = static_cast<uint8_t>((up[c] + up[4 + c] + down[c] + down[4 + c] + 2) >> 2);
+        }
+    }
+}
+
 }  // namespace
 
 const BilinearKernels& Sse2BilinearKernels() {
-    static constexpr BilinearKernels kernels{&FilterRowSse2, &FilterRowRoundedSse2, &BlendRowsSse2};
+    static constexpr BilinearKernels kernels{&FilterRowSse2, &FilterRowRoundedSse2, &BlendRowsSse2,
+                                             &AveragePairsSse2, &AverageQuadsSse2};
     return kernels;
 }
 

@@ -33,11 +33,28 @@ TapPair TapsAt(double texelCoordinate, uint32_t size) {
     return TapPair{first, weight};
 }
 
+// The step in bytes between the left taps of neighbouring columns when every
+// column's taps lie midway between two texels (weight 128) at a constant
+// step, as downscales by an even whole factor give; 0 otherwise.
+uint32_t MidpointStride(const uint32_t* offsets, const uint16_t* weights, uint32_t width) {
+    if (width < 2 || offsets[1] < offsets[0]) {
+        return 0;
+    }
+    const uint32_t stride = offsets[1] - offsets[0];
+    for (uint32_t i = 0; i < width; ++i) {
+        if (weights[8 * size_t{i}] != 128 || offsets[i] != offsets[0] + uint64_t{stride} * i) {
+            return 0;
+        }
+    }
+    return stride;
+}
+
 struct ScaleJob {
     const DrawCall& call;
     const QuadPlan& plan;
     FastPathScratch& scratch;
     uint32_t width;
+    uint32_t midpointStride;
 };
 
 // Target rows of one part; each part keeps its own two filtered rows.
@@ -80,9 +97,14 @@ void ScaleRowsPart(void* context, uint32_t part, uint32_t parts) {
         }
         uint8_t* targetRow = target.data + static_cast<size_t>(y) * target.rowPitch + size_t(plan.dest.x0) * 4;
         uint8_t* out = blend ? own.span.data() : targetRow;
-        if (taps.weight == 0) {
-            kernels.filterRowRounded(texture.data + static_cast<size_t>(taps.first) * texture.rowPitch, offsets,
-                                     weights, width, out);
+        const uint8_t* texelRow = texture.data + static_cast<size_t>(taps.first) * texture.rowPitch;
+        if (job.midpointStride != 0 && taps.weight == 0) {
+            kernels.averagePairs(texelRow + offsets[0], job.midpointStride, width, out);
+        } else if (job.midpointStride != 0 && taps.weight == 128) {
+            kernels.averageQuads(texelRow + offsets[0], texelRow + texture.rowPitch + offsets[0], job.midpointStride,
+                                 width, out);
+        } else if (taps.weight == 0) {
+            kernels.filterRowRounded(texelRow, offsets, weights, width, out);
         } else {
             const uint16_t* top = filtered(taps.first, taps.first + 1);
             const uint16_t* bottom = filtered(taps.first + 1, taps.first);
@@ -109,7 +131,8 @@ void DrawScaledBilinear(const DrawCall& call, const QuadPlan& plan, FastPathScra
         std::fill_n(&scratch.columnWeights[8 * size_t{i}], 4, static_cast<uint16_t>(256 - taps.weight));
         std::fill_n(&scratch.columnWeights[8 * size_t{i} + 4], 4, static_cast<uint16_t>(taps.weight));
     }
-    ScaleJob job{call, plan, scratch, width};
+    ScaleJob job{call, plan, scratch, width,
+                 MidpointStride(scratch.columnOffsets.data(), scratch.columnWeights.data(), width)};
     scratch.workers.Run(&ScaleRowsPart, &job, scratch.PartsFor(plan.dest));
 }
 

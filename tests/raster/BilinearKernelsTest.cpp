@@ -1,7 +1,9 @@
 // The instruction sets of the scaled filter's inner loops give the same
 // integers: random texel rows, taps anywhere in the row (also overlapping and
 // out of order), every weight from 0 to 256 and row lengths around each
-// vector width, compared value for value with the SSE2 loops.
+// vector width, compared value for value with the SSE2 loops; and the
+// average kernels of each set against the general SSE2 loops on the taps
+// they stand for.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -68,6 +70,53 @@ TEST(BilinearKernels, EveryInstructionSetGivesTheSameIntegers) {
             base.blendRows(top.data(), bottom.data(), weight, count, blended.data());
             wide->blendRows(top.data(), bottom.data(), weight, count, blendedWide.data());
             EXPECT_EQ(blended, blendedWide) << "weight " << weight;
+        }
+    }
+}
+
+// Taps midway between two texels, `stride` bytes apart, from `first` on.
+Taps MidpointTaps(uint32_t count, uint32_t first, uint32_t stride) {
+    Taps taps;
+    for (uint32_t i = 0; i < count; ++i) {
+        taps.offsets.push_back(first + i * stride);
+        taps.weights.insert(taps.weights.end(), 8, uint16_t{128});
+    }
+    return taps;
+}
+
+TEST(BilinearKernels, AveragesGiveTheGeneralFilterIntegers) {
+    const BilinearKernels& base = Sse2BilinearKernels();
+    std::vector<const BilinearKernels*> sets{&base};
+    if (Avx2BilinearKernels() != nullptr) sets.push_back(Avx2BilinearKernels());
+    std::mt19937 rng(16);
+    // 8 is 2:1 (the taps are contiguous), 16 and 48 are 4:1 and 12:1;
+    // 4 and 12 make neighbouring pairs overlap or leave gaps.
+    for (const uint32_t stride : {4u, 8u, 12u, 16u, 48u}) {
+        for (uint32_t count = 1; count <= 41; ++count) {
+            SCOPED_TRACE(testing::Message() << "stride " << stride << ", " << count << " pixels");
+            // The rows end right after the last pair, so an overread shows under the sanitizer.
+            const uint32_t first = 4 * (count % 3);
+            const size_t bytes = first + size_t{count - 1} * stride + 8;
+            const std::vector<uint8_t> top = RandomValues<uint8_t>(rng, bytes, 256);
+            const std::vector<uint8_t> bottom = RandomValues<uint8_t>(rng, bytes, 256);
+            const Taps taps = MidpointTaps(count, first, stride);
+
+            std::vector<uint8_t> rounded(count * 4);
+            base.filterRowRounded(top.data(), taps.offsets.data(), taps.weights.data(), count, rounded.data());
+            std::vector<uint16_t> filteredTop(count * 4), filteredBottom(count * 4);
+            base.filterRow(top.data(), taps.offsets.data(), taps.weights.data(), count, filteredTop.data());
+            base.filterRow(bottom.data(), taps.offsets.data(), taps.weights.data(), count, filteredBottom.data());
+            std::vector<uint8_t> blended(count * 4);
+            base.blendRows(filteredTop.data(), filteredBottom.data(), 128, count, blended.data());
+
+            for (const BilinearKernels* set : sets) {
+                SCOPED_TRACE(set == &base ? "SSE2" : "AVX2");
+                std::vector<uint8_t> pairs(count * 4, 1), quads(count * 4, 2);
+                set->averagePairs(top.data() + first, stride, count, pairs.data());
+                set->averageQuads(top.data() + first, bottom.data() + first, stride, count, quads.data());
+                EXPECT_EQ(rounded, pairs);
+                EXPECT_EQ(blended, quads);
+            }
         }
     }
 }

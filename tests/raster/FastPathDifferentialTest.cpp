@@ -291,4 +291,32 @@ TEST(FastPathDifferential, LargeFramesMatchTheReferencePath) {
     }
 }
 
+// Downscales by whole factors, which the stretch draws by plain averages
+// when a factor is even, next to odd and mixed ones, at row lengths around
+// the vector widths; the surfaces have no padding, so a read past a row's
+// last texel shows under the sanitizer.
+TEST(FastPathDifferential, WholeFactorStretchesMatchTheReferencePath) {
+    std::mt19937 rng(17);
+    const uint32_t factors[][2] = {{2, 2}, {4, 4}, {12, 4}, {2, 1}, {1, 2}, {3, 3}, {2, 3}, {6, 2}};
+    for (const auto& factor : factors) {
+        for (const uint32_t tw : {2u, 7u, 8u, 9u, 33u, 40u}) {
+            const uint32_t th = 5;
+            Scenario s;
+            s.name = "stretch by " + std::to_string(factor[0]) + " x " + std::to_string(factor[1]) + " into " +
+                     std::to_string(tw) + "x" + std::to_string(th);
+            s.texture = Image(tw * factor[0], th * factor[1], 0);
+            s.background = Image(tw, th, 0);
+            s.viewport = FullViewport(tw, th);
+            s.mesh.AddFullQuad();
+            s.tolerance = 1;
+            s.texture.FillRandom(rng);
+            s.background.FillRandom(rng);
+            const Outcome fast = DrawScenario(s, PathChoice::Automatic);
+            const Outcome reference = DrawScenario(s, PathChoice::GeneralOnly);
+            ASSERT_EQ(fast.report.fastQuads, 1u) << s.name;
+            EXPECT_TRUE(Compare(s, fast, reference, 0));
+        }
+    }
+}
+
 }  // namespace raster_test
