@@ -7,6 +7,7 @@
 
 #include "X11Error.h"
 #include "X11Reply.h"
+#include "host/Trace.h"
 
 namespace platform::x11 {
 
@@ -116,14 +117,14 @@ void X11ImageReader::MakePixmap() {
         c, gc_, pixmap_, XCB_GC_SUBWINDOW_MODE | XCB_GC_GRAPHICS_EXPOSURES, values);
     XcbPtr<xcb_generic_error_t> pixmapError{xcb_request_check(c, pixmapCookie)};
     XcbPtr<xcb_generic_error_t> gcError{xcb_request_check(c, gcCookie)};
-    if (pixmapError) {
-        ReportXError("ShmCreatePixmap", *pixmapError);
-        if (!gcError) xcb_free_gc(c, gc_);
-    } else if (gcError) {
-        ReportXError("CreateGC", *gcError);
-        xcb_free_pixmap(c, pixmap_);
-    }
-    if (pixmapError || gcError) pixmap_ = gc_ = 0;
+    if (!pixmapError && !gcError) return;
+    // Images through the segment still work: only worth a trace.
+    const xcb_generic_error_t& error = pixmapError ? *pixmapError : *gcError;
+    TraceLine(TraceArea::X11, "capture: no shared pixmap (%s): %s", pixmapError ? "ShmCreatePixmap" : "CreateGC",
+              DescribeXError(error).c_str());
+    if (!pixmapError) xcb_free_pixmap(c, pixmap_);
+    if (!gcError) xcb_free_gc(c, gc_);
+    pixmap_ = gc_ = 0;
 }
 
 SharedPixelBlock X11ImageReader::FrameStorage() const {
@@ -170,7 +171,8 @@ bool X11ImageReader::ReadPixmap(const std::vector<RECT>& rects, const PixelBlock
         if (XcbPtr<xcb_generic_error_t> error{xcb_request_check(c, cookie)}) ok = false;
     }
     if (!ok || target.data == segment_->Data()) return ok;
-    // Another target (a poll's fresh image): copied out of the segment.
+    // Any other target (the device's storage of a polling duplication, a
+    // poll's fresh image): copied out of the segment.
     const uint32_t pitch = Width(output_) * 4;
     for (const RECT& r : rects) {
         for (LONG row = r.top; row < r.bottom; ++row) {
