@@ -142,11 +142,11 @@ void X11ImageReader::Copy(const uint8_t* source, const RECT& r, const PixelBlock
 }
 
 bool X11ImageReader::Read(const std::vector<RECT>& rects, const PixelBlock& target) {
-    if (pixmap_ != 0) return ReadPixmap(rects, target);
+    CutIntoBands(rects, bands_);
+    if (pixmap_ != 0) return ReadPixmap(bands_, target);
     size_t bytes = 0;
     for (const RECT& r : rects) bytes += size_t{Width(r)} * Height(r) * 4;
     streaming_ = bytes >= kStreamingBytes;
-    CutIntoBands(rects, bands_);
     const bool ok = segment_ ? ReadShared(bands_, target) : ReadPlain(bands_, target);
     // Streamed pixels are ordered before whatever this thread stores next
     // (handing the frame over).
@@ -156,6 +156,9 @@ bool X11ImageReader::Read(const std::vector<RECT>& rects, const PixelBlock& targ
 
 bool X11ImageReader::ReadPixmap(const std::vector<RECT>& rects, const PixelBlock& target) {
     xcb_connection_t* c = connection_.Get();
+    // One copy per band too: the server finishes a request before it turns
+    // to another client, and a whole 4K frame in one would hold our window's
+    // presents (and everyone else) back for milliseconds.
     copyCookies_.clear();
     for (const RECT& r : rects) {
         copyCookies_.push_back(xcb_copy_area_checked(
