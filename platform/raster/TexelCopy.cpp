@@ -26,7 +26,15 @@ struct CopyJob {
     ptrdiff_t pitch;  // of the target
     int32_t width;
     int32_t height;
+    bool large;  // see kLargeBytes and Copy
 };
+
+// Quads this large are written with streaming stores: they outgrow the
+// caches before the next draw reads them, and streaming stores do not read
+// the target's lines in first. Small ones stay cached for that draw.
+constexpr size_t kLargeBytes = size_t{1} << 20;
+
+bool Large(int32_t width, int32_t height) { return size_t(width) * size_t(height) * 4 >= kLargeBytes; }
 
 CopyJob MakeJob(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch) {
     const TextureView& texture = call.pixel.singleSample->texture;
@@ -35,8 +43,10 @@ CopyJob MakeJob(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scr
         texture.data + static_cast<ptrdiff_t>(plan.texelY) * texturePitch + ptrdiff_t{plan.texelX} * 4,
         ptrdiff_t{plan.stepXU} * 4 + plan.stepXV * texturePitch, ptrdiff_t{plan.stepYU} * 4 + plan.stepYV * texturePitch};
     const ptrdiff_t pitch = static_cast<ptrdiff_t>(call.target.rowPitch);
-    return CopyJob{plan, scratch, walk, AlphaFill(texture.layout), call.target.data + plan.dest.y0 * pitch + ptrdiff_t{plan.dest.x0} * 4,
-                   pitch, plan.dest.x1 - plan.dest.x0, plan.dest.y1 - plan.dest.y0};
+    const int32_t width = plan.dest.x1 - plan.dest.x0;
+    const int32_t height = plan.dest.y1 - plan.dest.y0;
+    uint8_t* origin = call.target.data + plan.dest.y0 * pitch + ptrdiff_t{plan.dest.x0} * 4;
+    return CopyJob{plan, scratch, walk, AlphaFill(texture.layout), origin, pitch, width, height, Large(width, height)};
 }
 
 inline void CopyTexel(const uint8_t* from, uint8_t* to, uint32_t alphaFill) {
@@ -66,12 +76,6 @@ void BlendCopy(const CopyJob& job) {
 // Reverses the order of four pixels.
 inline __m128i Reverse4(__m128i v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)); }
 
-// Quads this large are written with streaming stores: they outgrow the
-// caches before the next draw reads them, and streaming stores do not read
-// the target's lines in first. Small ones stay cached for that draw.
-constexpr size_t kStreamingBytes = size_t{1} << 20;
-
-bool Streamed(const CopyJob& job) { return size_t(job.width) * size_t(job.height) * 4 >= kStreamingBytes; }
 
 // One forward row of `pixels` pixels, with streaming stores or ordinary
 // ones; `alphaFill` is ORed into every pixel.
@@ -109,7 +113,7 @@ void CopyForwardRow(const uint8_t* from, uint8_t* to, int32_t pixels, uint32_t a
 
 void CopyRows(const CopyJob& job) {
     const int32_t width = job.width;
-    const bool streamed = Streamed(job);
+    const bool streamed = job.large;
     const __m128i fill = _mm_set1_epi32(static_cast<int>(job.alphaFill));
     for (int32_t b = 0; b < job.height; ++b) {
         const uint8_t* texel = job.walk.first + b * job.walk.perRow;
@@ -243,16 +247,40 @@ void CopyColumns(const CopyJob& job) {
     }
 }
 
+// Target rows [height * part / parts, height * (part + 1) / parts) of a job.
+template <void (*kCopy)(const CopyJob&)>
+void CopyPart(void* context, uint32_t part, uint32_t parts) {
+    const CopyJob& job = *static_cast<const CopyJob*>(context);
+    const int32_t first = static_cast<int32_t>(int64_t{job.height} * part / parts);
+    const int32_t end = static_cast<int32_t>(int64_t{job.height} * (part + 1) / parts);
+    CopyJob band = job;
+    band.walk.first += first * job.walk.perRow;
+    band.origin += first * job.pitch;
+    band.height = end - first;
+    kCopy(band);
+}
+
+// Small copies stay on the calling thread: waking workers for each dirty
+// rectangle measured slower than one core. Large ones come from memory, and one core's outstanding misses bound what it
+// reads: they are split into bands of target rows on the workers.
+template <void (*kCopy)(const CopyJob&)>
+void Copy(CopyJob& job) {
+    if (!job.large) {
+        kCopy(job);
+        return;
+    }
+    const uint32_t parts = std::min(job.scratch.workers.Concurrency(), static_cast<uint32_t>(job.height));
+    job.scratch.workers.Run(&CopyPart<kCopy>, &job, parts);
+}
+
 }  // namespace
 
-// Copies stay on the calling thread: they are bound by memory, and waking
-// workers for each dirty rectangle measured slower than one core.
 void DrawTexelRows(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch) {
-    const CopyJob job = MakeJob(call, plan, scratch);
+    CopyJob job = MakeJob(call, plan, scratch);
     if (plan.output == OutputMode::SourceOver) {
         BlendCopy(job);
     } else {
-        CopyRows(job);
+        Copy<CopyRows>(job);
     }
 }
 
@@ -261,15 +289,13 @@ void CopyPixelRow(const uint8_t* from, uint8_t* to, uint32_t pixels, uint32_t al
 }
 
 void DrawTexelColumns(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch) {
-    const CopyJob job = MakeJob(call, plan, scratch);
+    CopyJob job = MakeJob(call, plan, scratch);
     if (plan.output == OutputMode::SourceOver) {
         BlendCopy(job);
+    } else if (job.walk.perRow > 0) {
+        Copy<CopyColumns<true>>(job);
     } else {
-        if (job.walk.perRow > 0) {
-            CopyColumns<true>(job);
-        } else {
-            CopyColumns<false>(job);
-        }
+        Copy<CopyColumns<false>>(job);
     }
 }
 
