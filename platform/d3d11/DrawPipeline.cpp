@@ -9,13 +9,9 @@ namespace platform::d3d11 {
 
 namespace {
 
-raster::PixelLayout LayoutOf(DXGI_FORMAT format) {
-    return format == DXGI_FORMAT_R8G8B8A8_UNORM ? raster::PixelLayout::R8G8B8A8 : raster::PixelLayout::B8G8R8A8;
-}
-
 raster::TextureView ViewOf(const TextureSurface& surface) {
     const D3D11_TEXTURE2D_DESC& desc = surface.Desc();
-    return raster::TextureView{surface.Pixels(), surface.RowPitch(), desc.Width, desc.Height, LayoutOf(desc.Format)};
+    return raster::TextureView{surface.Pixels(), surface.RowPitch(), desc.Width, desc.Height, surface.Layout()};
 }
 
 raster::SamplerDesc SamplerOf(const SamplerState& state) {
@@ -208,7 +204,7 @@ raster::DrawReport DrawPipeline::Draw(const PipelineState& state, UINT vertexCou
     call.viewport = raster::Viewport{viewport.TopLeftX, viewport.TopLeftY, viewport.Width,
                                      viewport.Height,   viewport.MinDepth, viewport.MaxDepth};
     call.target = raster::RenderTarget{target.Pixels(), target.RowPitch(), target.Desc().Width, target.Desc().Height,
-                                       LayoutOf(target.Desc().Format)};
+                                       target.Layout()};
     call.outputMerger = OutputMergerOf(state);
     if (state.pixelShader->Shape().kind == shader::PixelProgramKind::SingleSample) {
         call.pixel.singleSample = &singleSample_;

@@ -13,10 +13,8 @@ namespace {
 Texture2D* Ours(ID3D11Texture2D* texture) { return dynamic_cast<Texture2D*>(texture); }
 
 TexturePixels PixelsOf(const TextureSurface& surface) {
-    const raster::PixelLayout layout = surface.Desc().Format == DXGI_FORMAT_R8G8B8A8_UNORM
-                                           ? raster::PixelLayout::R8G8B8A8
-                                           : raster::PixelLayout::B8G8R8A8;
-    return TexturePixels{surface.Pixels(), surface.RowPitch(), surface.Desc().Width, surface.Desc().Height, layout};
+    return TexturePixels{surface.Pixels(), surface.RowPitch(), surface.Desc().Width, surface.Desc().Height,
+                         surface.Layout()};
 }
 
 }  // namespace
@@ -34,6 +32,23 @@ HRESULT CreateTexture(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc, Co
         return hr;
     }
     texture = Texture2D::Create(*owner, desc, nullptr);
+    return S_OK;
+}
+
+HRESULT CreateTextureOver(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc, SharedPixelBlock storage,
+                          ComPtr<ID3D11Texture2D>& texture) {
+    texture.Reset();
+    Device* owner = Device::FromUnknown(device);
+    if (owner == nullptr) return E_INVALIDARG;
+    const HRESULT hr = Texture2D::Validate(&desc, nullptr, owner->GetFeatureLevel());
+    if (FAILED(hr)) return hr;
+    const PixelBlock& pixels = storage.pixels;
+    const bool fits = pixels.data != nullptr && pixels.width == desc.Width && pixels.height == desc.Height &&
+                      pixels.rowPitch / 4 >= desc.Width;
+    const bool plain = desc.Format == DXGI_FORMAT_B8G8R8A8_UNORM &&
+                       (desc.MiscFlags & (D3D11_RESOURCE_MISC_SHARED | D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX)) == 0;
+    if (!fits || !plain) return E_INVALIDARG;
+    texture = Texture2D::Open(*owner, TextureSurface::CreateOver(desc, std::move(storage)));
     return S_OK;
 }
 

@@ -9,6 +9,7 @@
 #include <d3d11.h>
 #include <wrl/client.h>
 
+#include "pixels/SharedPixelBlock.h"
 #include "raster/RasterMath.h"
 #include "raster/RasterTypes.h"
 
@@ -20,7 +21,8 @@ namespace platform::d3d11::interop {
 
 // One texture's pixels, as the rasterizer draws into them: `height` rows of
 // `width` 4-byte pixels, row r at `data + r * rowPitch` (at least width * 4),
-// in the byte order `layout` names. They stay valid while the texture, or any
+// in the byte order `layout` names (B8G8R8X8: the alpha byte is undefined
+// and reads as 0xFF). They stay valid while the texture, or any
 // texture opened on the same shared surface, is alive. Access is not
 // synchronised: writers and readers agree by the keyed mutex or by staying on
 // the thread that uses the owning device.
@@ -36,6 +38,13 @@ Microsoft::WRL::ComPtr<ID3D11Device> DeviceBehind(IUnknown* object);
 // std::bad_alloc. E_INVALIDARG for a device that is not ours.
 HRESULT CreateTexture(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc,
                       Microsoft::WRL::ComPtr<ID3D11Texture2D>& texture);
+// The same over storage made outside the device (a host's frame buffer),
+// whose alpha byte is not stored: every read of the texture sees alpha 0xFF,
+// while its description keeps `desc.Format`. The texture and its copies keep
+// `storage.owner`. E_INVALIDARG also when `storage` does not hold `desc`'s
+// 4-byte pixels, or `desc` is shared or not B8G8R8A8.
+HRESULT CreateTextureOver(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc, SharedPixelBlock storage,
+                          Microsoft::WRL::ComPtr<ID3D11Texture2D>& texture);
 
 // False (pixels untouched) for null or foreign textures.
 bool ReadPixels(ID3D11Texture2D* texture, TexturePixels& pixels);

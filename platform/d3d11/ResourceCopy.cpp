@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "raster/TexelCopy.h"
+
 namespace platform::d3d11 {
 
 void CopyTextureRegion(Texture2D& destination, UINT x, UINT y, const Texture2D& source, const D3D11_BOX* box) {
@@ -25,6 +27,16 @@ void CopyTextureRegion(Texture2D& destination, UINT x, UINT y, const Texture2D& 
     to.Writes().Record(raster::PixelRect{static_cast<int32_t>(x), static_cast<int32_t>(y),
                                          static_cast<int32_t>(x + width), static_cast<int32_t>(y + height)});
 
+    // Out of storage that does not keep alpha into storage that does: the
+    // copy fills it in. Such storages are never the same one.
+    if (!raster::StoresAlpha(from.Layout()) && raster::StoresAlpha(to.Layout())) {
+        for (UINT row = 0; row < height; ++row) {
+            raster::CopyPixelRow(from.Row(region.top + row) + static_cast<size_t>(region.left) * 4,
+                                 to.Row(y + row) + static_cast<size_t>(x) * 4, width,
+                                 raster::AlphaFill(from.Layout()));
+        }
+        return;
+    }
     // Rows go bottom-up when they move down within one storage, so an
     // overlapping row is read before it is overwritten.
     const bool bottomUp = &to == &from && y > region.top;

@@ -10,7 +10,9 @@
 
 #include "KeyedMutex.h"
 #include "WriteLog.h"
+#include "pixels/SharedPixelBlock.h"
 #include "raster/PixelStorage.h"
+#include "raster/TextureSampling.h"
 
 namespace platform::d3d11 {
 
@@ -19,13 +21,19 @@ public:
     // Zero-filled pixels; throws std::bad_alloc. A shared or keyed-mutex
     // description also registers a shared handle.
     static std::shared_ptr<TextureSurface> Create(const D3D11_TEXTURE2D_DESC& desc);
+    // Over storage made outside the device, whose alpha byte is not stored
+    // (PixelLayout::B8G8R8X8); it stays alive while the surface does.
+    // `storage` must be as large as `desc` (4-byte pixels); not shared.
+    static std::shared_ptr<TextureSurface> CreateOver(const D3D11_TEXTURE2D_DESC& desc, SharedPixelBlock storage);
     ~TextureSurface();
     TextureSurface(const TextureSurface&) = delete;
     TextureSurface& operator=(const TextureSurface&) = delete;
 
     const D3D11_TEXTURE2D_DESC& Desc() const { return desc_; }
-    uint8_t* Pixels() const { return pixels_.get(); }
-    uint8_t* Row(uint32_t y) const { return pixels_.get() + static_cast<size_t>(y) * pitch_; }
+    uint8_t* Pixels() const { return pixels_; }
+    uint8_t* Row(uint32_t y) const { return pixels_ + static_cast<size_t>(y) * pitch_; }
+    // The byte order of the pixels as the rasterizer reads them.
+    raster::PixelLayout Layout() const { return layout_; }
     uint32_t RowPitch() const { return pitch_; }
     uint32_t RowBytes() const { return desc_.Width * 4; }
     // Null unless created with D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX.
@@ -39,10 +47,14 @@ public:
 
 private:
     explicit TextureSurface(const D3D11_TEXTURE2D_DESC& desc);
+    TextureSurface(const D3D11_TEXTURE2D_DESC& desc, SharedPixelBlock storage);
 
     D3D11_TEXTURE2D_DESC desc_;
     uint32_t pitch_;
-    raster::PixelStorage pixels_;
+    raster::PixelStorage ownStorage_;  // empty over outside storage
+    SharedPixelBlock outsideStorage_;
+    uint8_t* pixels_;
+    raster::PixelLayout layout_;
     std::unique_ptr<KeyedMutex> keyedMutex_;
     HANDLE sharedHandle_ = nullptr;
     uint64_t id_;

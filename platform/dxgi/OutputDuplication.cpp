@@ -193,8 +193,13 @@ HRESULT CreateOutputDuplication(ID3D11Device* device, uint32_t outputIndex, uint
         textureDesc.SampleDesc = DXGI_SAMPLE_DESC{1, 0};
         textureDesc.Usage = D3D11_USAGE_DEFAULT;
         textureDesc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
+        // Over the host's own frame storage where it has one: its frames
+        // then need no copy into the texture.
         ComPtr<ID3D11Texture2D> frame;
-        if (FAILED(d3d11::interop::CreateTexture(device, textureDesc, frame))) return DXGI_ERROR_UNSUPPORTED;
+        SharedPixelBlock storage = hostDuplication->FrameStorage();
+        hr = storage.Empty() ? d3d11::interop::CreateTexture(device, textureDesc, frame)
+                             : d3d11::interop::CreateTextureOver(device, textureDesc, std::move(storage), frame);
+        if (FAILED(hr)) return DXGI_ERROR_UNSUPPORTED;
 
         ComPtr<OutputDuplication> object = com::MakeComObject<OutputDuplication>(
             ComPtr<ID3D11Device>(device), std::move(frame), std::move(hostDuplication), layoutGeneration, desc);

@@ -10,6 +10,7 @@
 #include <dxgi1_2.h>
 
 #include "pixels/PixelBlock.h"
+#include "pixels/SharedPixelBlock.h"
 
 namespace platform {
 
@@ -59,10 +60,16 @@ public:
     // Size of the frames in panel orientation (width and height swapped for
     // outputs rotated by 90 or 270 degrees).
     virtual void GetFrameSize(uint32_t& width, uint32_t& height) = 0;
+    // Storage of the frame size that the host writes its frames into
+    // itself, for the frame texture to be made over, so that no copy lies
+    // between them; empty (the default) when the texture brings its own.
+    // B8G8R8X8: the fourth byte of a pixel is undefined and reads as opaque.
+    // The owner may outlive the duplication.
+    virtual SharedPixelBlock FrameStorage() { return {}; }
     // S_OK with a frame, DXGI_ERROR_WAIT_TIMEOUT, DXGI_ERROR_ACCESS_LOST, ...
-    // `target` is the frame texture's storage (B8G8R8A8), which holds the
-    // previous frame's image; the host brings every changed pixel up to
-    // date in place.
+    // `target` is the frame texture's storage (B8G8R8A8, or FrameStorage),
+    // which holds the previous frame's image; the host brings every changed
+    // pixel up to date in place.
     virtual HRESULT AcquireNextFrame(uint32_t timeoutMilliseconds, const PixelBlock& target,
                                      HostFrame& frame) = 0;
     virtual void ReleaseFrame() = 0;

@@ -10,6 +10,19 @@ namespace {
 
 void DrawNothing(const DrawCall&, const QuadPlan&, FastPathScratch&) {}
 
+// A texture that does not store alpha is only scaled replacing (see
+// AnalyseQuad): the filtered colour is right, the alpha filtered from the
+// undefined bytes is made opaque, as filtering opaque texels gives.
+void DrawScaledBilinearFillingAlpha(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch) {
+    DrawScaledBilinear(call, plan, scratch);
+    if (StoresAlpha(call.pixel.singleSample->texture.layout)) return;
+    const RenderTarget& target = call.target;
+    for (int32_t y = plan.dest.y0; y < plan.dest.y1; ++y) {
+        uint8_t* row = target.data + size_t(y) * target.rowPitch;
+        for (int32_t x = plan.dest.x0; x < plan.dest.x1; ++x) row[size_t(x) * 4 + 3] = 0xFF;
+    }
+}
+
 constexpr FastPathEntry kFastPaths[] = {
     {QuadKind::CoversNothing, "a proper rectangle whose covered pixels all lie outside the scissor",
      &DrawNothing},
@@ -23,8 +36,8 @@ constexpr FastPathEntry kFastPaths[] = {
      &DrawTexelColumns},
     {QuadKind::ScaledBilinear,
      "axis-aligned rectangle at any positive scale, linear filter both ways, clamp addressing, "
-     "texture at least 2 x 2; Replace or SourceOver",
-     &DrawScaledBilinear},
+     "texture at least 2 x 2; Replace or SourceOver (Replace only from a texture that does not store alpha)",
+     &DrawScaledBilinearFillingAlpha},
 };
 
 }  // namespace

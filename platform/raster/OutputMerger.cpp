@@ -63,6 +63,7 @@ void MergePixel(const RenderTarget& target, const OutputMergerState& state, uint
         for (uint32_t c = 0; c < 4; ++c) {
             dst[c] = Unorm8ToFloat(p[offset[c]]);
         }
+        if (!StoresAlpha(target.layout)) dst[3] = 1.0f;
         for (uint32_t c = 0; c < 4; ++c) {
             const bool alpha = c == 3;
             const Blend sb = alpha ? state.srcBlendAlpha : state.srcBlend;

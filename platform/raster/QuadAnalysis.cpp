@@ -244,7 +244,11 @@ bool PlanScaledBilinear(const TexelMapping& m, const SingleSampleStage& stage, Q
 
 bool AnalyseDrawState(const DrawCall& call, OutputMode& mode) {
     const SingleSampleStage* stage = call.pixel.singleSample;
-    if (stage == nullptr || stage->texture.Empty() || stage->texture.layout != call.target.layout) {
+    // The fast paths copy bytes: texture and target must order their
+    // channels alike. A texture that does not store alpha gets it filled in
+    // by the copy.
+    if (stage == nullptr || stage->texture.Empty() ||
+        (stage->texture.layout == PixelLayout::R8G8B8A8) != (call.target.layout == PixelLayout::R8G8B8A8)) {
         return false;
     }
     for (uint32_t c = 0; c < 4; ++c) {
@@ -285,7 +289,14 @@ QuadPlan AnalyseQuad(const DrawCall& call, uint32_t firstVertex, OutputMode mode
         plan.kind = QuadKind::CoversNothing;
         return plan;
     }
-    if (!PlanTexelCopy(mapping, stage.texture, plan)) PlanScaledBilinear(mapping, stage, plan);
+    // The scaled kernels filter alpha as stored. Replacing, no colour
+    // depends on it, so a texture without alpha can be scaled too (the
+    // target's alpha is made opaque afterwards); blended, it takes the
+    // general path.
+    if (!PlanTexelCopy(mapping, stage.texture, plan) &&
+        (StoresAlpha(stage.texture.layout) || mode == OutputMode::Replace)) {
+        PlanScaledBilinear(mapping, stage, plan);
+    }
     return plan;
 }
 

@@ -105,7 +105,7 @@ struct ChannelOffsets {
     uint8_t r, g, b, a;
 };
 inline ChannelOffsets ChannelOffsetsOf(PixelLayout layout) {
-    return layout == PixelLayout::B8G8R8A8 ? ChannelOffsets{2, 1, 0, 3} : ChannelOffsets{0, 1, 2, 3};
+    return layout == PixelLayout::R8G8B8A8 ? ChannelOffsets{0, 1, 2, 3} : ChannelOffsets{2, 1, 0, 3};
 }
 
 }  // namespace platform::raster

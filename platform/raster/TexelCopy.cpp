@@ -21,6 +21,7 @@ struct CopyJob {
     const QuadPlan& plan;
     FastPathScratch& scratch;
     TexelWalk walk;
+    uint32_t alphaFill;  // ORed into every texel read (AlphaFill of the texture)
     uint8_t* origin;  // target pixel (dest.x0, dest.y0)
     ptrdiff_t pitch;  // of the target
     int32_t width;
@@ -34,8 +35,19 @@ CopyJob MakeJob(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scr
         texture.data + static_cast<ptrdiff_t>(plan.texelY) * texturePitch + ptrdiff_t{plan.texelX} * 4,
         ptrdiff_t{plan.stepXU} * 4 + plan.stepXV * texturePitch, ptrdiff_t{plan.stepYU} * 4 + plan.stepYV * texturePitch};
     const ptrdiff_t pitch = static_cast<ptrdiff_t>(call.target.rowPitch);
-    return CopyJob{plan, scratch, walk, call.target.data + plan.dest.y0 * pitch + ptrdiff_t{plan.dest.x0} * 4,
+    return CopyJob{plan, scratch, walk, AlphaFill(texture.layout), call.target.data + plan.dest.y0 * pitch + ptrdiff_t{plan.dest.x0} * 4,
                    pitch, plan.dest.x1 - plan.dest.x0, plan.dest.y1 - plan.dest.y0};
+}
+
+inline void CopyTexel(const uint8_t* from, uint8_t* to, uint32_t alphaFill) {
+    uint32_t texel;
+    std::memcpy(&texel, from, 4);
+    texel |= alphaFill;
+    std::memcpy(to, &texel, 4);
+}
+
+inline void CopyTexels(const uint8_t* from, uint8_t* to, int32_t pixels, uint32_t alphaFill) {
+    for (int32_t x = 0; x < pixels; ++x) CopyTexel(from + ptrdiff_t{x} * 4, to + ptrdiff_t{x} * 4, alphaFill);
 }
 
 // Any orientation, one target row at a time through the span and the blend.
@@ -45,7 +57,7 @@ void BlendCopy(const CopyJob& job) {
     for (int32_t b = 0; b < job.height; ++b) {
         const uint8_t* texel = job.walk.first + b * job.walk.perRow;
         for (int32_t a = 0; a < job.width; ++a, texel += job.walk.perColumn) {
-            std::memcpy(span.data() + ptrdiff_t{a} * 4, texel, 4);
+            CopyTexel(texel, span.data() + ptrdiff_t{a} * 4, job.alphaFill);
         }
         BlendSourceOverSpan(job.origin + b * job.pitch, span.data(), static_cast<uint32_t>(job.width));
     }
@@ -61,39 +73,54 @@ constexpr size_t kStreamingBytes = size_t{1} << 20;
 
 bool Streamed(const CopyJob& job) { return size_t(job.width) * size_t(job.height) * 4 >= kStreamingBytes; }
 
-// One forward row of `pixels` pixels through streaming stores.
-void StreamRow(const uint8_t* from, uint8_t* to, int32_t pixels) {
+// One forward row of `pixels` pixels, with streaming stores or ordinary
+// ones; `alphaFill` is ORed into every pixel.
+template <bool kStreaming>
+void CopyForwardRow(const uint8_t* from, uint8_t* to, int32_t pixels, uint32_t alphaFill) {
+    const __m128i fill = _mm_set1_epi32(static_cast<int>(alphaFill));
     int32_t x = 0;
-    // Streaming stores need a 16-byte aligned target.
-    for (; x < pixels && (reinterpret_cast<uintptr_t>(to + ptrdiff_t{x} * 4) & 15) != 0; ++x) {
-        std::memcpy(to + ptrdiff_t{x} * 4, from + ptrdiff_t{x} * 4, 4);
+    if constexpr (kStreaming) {
+        // Streaming stores need a 16-byte aligned target.
+        for (; x < pixels && (reinterpret_cast<uintptr_t>(to + ptrdiff_t{x} * 4) & 15) != 0; ++x) {
+            CopyTexel(from + ptrdiff_t{x} * 4, to + ptrdiff_t{x} * 4, alphaFill);
+        }
     }
     for (; x + 16 <= pixels; x += 16) {
         const __m128i* in = reinterpret_cast<const __m128i*>(from + ptrdiff_t{x} * 4);
         __m128i* out = reinterpret_cast<__m128i*>(to + ptrdiff_t{x} * 4);
-        const __m128i v0 = _mm_loadu_si128(in);
-        const __m128i v1 = _mm_loadu_si128(in + 1);
-        const __m128i v2 = _mm_loadu_si128(in + 2);
-        const __m128i v3 = _mm_loadu_si128(in + 3);
-        _mm_stream_si128(out, v0);
-        _mm_stream_si128(out + 1, v1);
-        _mm_stream_si128(out + 2, v2);
-        _mm_stream_si128(out + 3, v3);
+        const __m128i v0 = _mm_or_si128(_mm_loadu_si128(in), fill);
+        const __m128i v1 = _mm_or_si128(_mm_loadu_si128(in + 1), fill);
+        const __m128i v2 = _mm_or_si128(_mm_loadu_si128(in + 2), fill);
+        const __m128i v3 = _mm_or_si128(_mm_loadu_si128(in + 3), fill);
+        if constexpr (kStreaming) {
+            _mm_stream_si128(out, v0);
+            _mm_stream_si128(out + 1, v1);
+            _mm_stream_si128(out + 2, v2);
+            _mm_stream_si128(out + 3, v3);
+        } else {
+            _mm_storeu_si128(out, v0);
+            _mm_storeu_si128(out + 1, v1);
+            _mm_storeu_si128(out + 2, v2);
+            _mm_storeu_si128(out + 3, v3);
+        }
     }
-    std::memcpy(to + ptrdiff_t{x} * 4, from + ptrdiff_t{x} * 4, size_t(pixels - x) * 4);
+    CopyTexels(from + ptrdiff_t{x} * 4, to + ptrdiff_t{x} * 4, pixels - x, alphaFill);
 }
 
 void CopyRows(const CopyJob& job) {
     const int32_t width = job.width;
     const bool streamed = Streamed(job);
+    const __m128i fill = _mm_set1_epi32(static_cast<int>(job.alphaFill));
     for (int32_t b = 0; b < job.height; ++b) {
         const uint8_t* texel = job.walk.first + b * job.walk.perRow;
         uint8_t* out = job.origin + b * job.pitch;
         if (job.plan.stepXU > 0) {
             if (streamed) {
-                StreamRow(texel, out, width);
-            } else {
+                CopyForwardRow<true>(texel, out, width, job.alphaFill);
+            } else if (job.alphaFill == 0) {
                 std::memcpy(out, texel, static_cast<size_t>(width) * 4);
+            } else {
+                CopyForwardRow<false>(texel, out, width, job.alphaFill);
             }
             continue;
         }
@@ -105,10 +132,10 @@ void CopyRows(const CopyJob& job) {
         int32_t read = 0;   // texels [0, read) of the row, counted from `lowest`
         for (; x >= 16; x -= 16, read += 16) {
             const uint8_t* from = lowest + ptrdiff_t{read} * 4;
-            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
-            const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
-            const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 48));
+            const __m128i v0 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), fill);
+            const __m128i v1 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)), fill);
+            const __m128i v2 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32)), fill);
+            const __m128i v3 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 48)), fill);
             uint8_t* to = out + ptrdiff_t{x - 16} * 4;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to), Reverse4(v3));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), Reverse4(v2));
@@ -116,7 +143,7 @@ void CopyRows(const CopyJob& job) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 48), Reverse4(v0));
         }
         for (; x > 0; --x, ++read) {
-            std::memcpy(out + ptrdiff_t{x - 1} * 4, lowest + ptrdiff_t{read} * 4, 4);
+            CopyTexel(lowest + ptrdiff_t{read} * 4, out + ptrdiff_t{x - 1} * 4, job.alphaFill);
         }
     }
     // Streamed pixels are ordered before whatever this thread stores next.
@@ -125,13 +152,15 @@ void CopyRows(const CopyJob& job) {
 
 // Four texels from each of four texel rows (rows[j] + offset, 16 bytes) go
 // to target column j of four target rows at out, out + pitch, ...; with
-// kReverse the texels of a row are taken from the highest address down.
+// kReverse the texels of a row are taken from the highest address down;
+// `fill` is ORed into every texel.
 template <bool kReverse>
-inline void Transpose4x4(const uint8_t* const* rows, ptrdiff_t offset, uint8_t* out, ptrdiff_t pitch) {
-    __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[0] + offset));
-    __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[1] + offset));
-    __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2] + offset));
-    __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[3] + offset));
+inline void Transpose4x4(const uint8_t* const* rows, ptrdiff_t offset, uint8_t* out, ptrdiff_t pitch,
+                         __m128i fill) {
+    __m128i r0 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[0] + offset)), fill);
+    __m128i r1 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[1] + offset)), fill);
+    __m128i r2 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2] + offset)), fill);
+    __m128i r3 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[3] + offset)), fill);
     if constexpr (kReverse) {
         r0 = Reverse4(r0);
         r1 = Reverse4(r1);
@@ -166,8 +195,10 @@ void CopyColumns(const CopyJob& job) {
     constexpr int32_t kStripColumns = 8;
     const int32_t strips = width / kStripColumns;
     const int32_t stripEnd = strips * kStripColumns;
+    const __m128i fill = _mm_set1_epi32(static_cast<int>(job.alphaFill));
     auto copyPixel = [&](int32_t a, int32_t b) {
-        std::memcpy(job.origin + b * pitch + ptrdiff_t{a} * 4, walk.first + a * walk.perColumn + b * walk.perRow, 4);
+        CopyTexel(walk.first + a * walk.perColumn + b * walk.perRow, job.origin + b * pitch + ptrdiff_t{a} * 4,
+                  job.alphaFill);
     };
     auto copyRest = [&](int32_t band, int32_t bandEnd) {
         for (int32_t a = stripEnd; a < width; ++a) {
@@ -197,8 +228,8 @@ void CopyColumns(const CopyJob& job) {
             ptrdiff_t offset = firstOffset;
             uint8_t* out = job.origin + firstB * pitch + ptrdiff_t{a} * 4;
             for (int32_t n = 0; n < blocks; ++n, offset += 16, out += outStep) {
-                Transpose4x4<!kRowsForward>(rows, offset, out, pitch);
-                Transpose4x4<!kRowsForward>(rows + 4, offset, out + 16, pitch);
+                Transpose4x4<!kRowsForward>(rows, offset, out, pitch, fill);
+                Transpose4x4<!kRowsForward>(rows + 4, offset, out + 16, pitch, fill);
             }
             for (int32_t b = blockEnd; b < bandEnd; ++b) {
                 for (int32_t k = 0; k < kStripColumns; ++k) {
@@ -223,6 +254,10 @@ void DrawTexelRows(const DrawCall& call, const QuadPlan& plan, FastPathScratch& 
     } else {
         CopyRows(job);
     }
+}
+
+void CopyPixelRow(const uint8_t* from, uint8_t* to, uint32_t pixels, uint32_t alphaFill) {
+    CopyForwardRow<false>(from, to, static_cast<int32_t>(pixels), alphaFill);
 }
 
 void DrawTexelColumns(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch) {

@@ -15,4 +15,8 @@ void DrawTexelRows(const DrawCall& call, const QuadPlan& plan, FastPathScratch& 
 // 270-degree turns), by 4 x 4 transposes.
 void DrawTexelColumns(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch);
 
+// One row of `pixels` 4-byte pixels, `alphaFill` ORed into each (filling in
+// the alpha of a texture that does not store it). No overlap.
+void CopyPixelRow(const uint8_t* from, uint8_t* to, uint32_t pixels, uint32_t alphaFill);
+
 }  // namespace platform::raster

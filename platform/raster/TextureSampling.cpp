@@ -63,7 +63,8 @@ Float4 FetchTexel(const TextureView& texture, const SamplerDesc& sampler, int64_
     }
     const uint8_t* p = texture.data + static_cast<size_t>(ty) * texture.rowPitch + static_cast<size_t>(tx) * 4;
     const ChannelOffsets c = ChannelOffsetsOf(texture.layout);
-    return Float4{{Unorm8ToFloat(p[c.r]), Unorm8ToFloat(p[c.g]), Unorm8ToFloat(p[c.b]), Unorm8ToFloat(p[c.a])}};
+    const float alpha = StoresAlpha(texture.layout) ? Unorm8ToFloat(p[c.a]) : 1.0f;
+    return Float4{{Unorm8ToFloat(p[c.r]), Unorm8ToFloat(p[c.g]), Unorm8ToFloat(p[c.b]), alpha}};
 }
 
 }  // namespace

@@ -21,7 +21,16 @@ struct Float4 {
 enum class PixelLayout : uint8_t {
     B8G8R8A8,  // DXGI_FORMAT_B8G8R8A8_UNORM
     R8G8B8A8,  // DXGI_FORMAT_R8G8B8A8_UNORM
+    // B8G8R8A8 whose alpha byte is not stored (storage a host writes, such
+    // as an X server's 32-bit pixels with an undefined padding byte): every
+    // read sees alpha 0xFF.
+    B8G8R8X8,
 };
+
+inline bool StoresAlpha(PixelLayout layout) { return layout != PixelLayout::B8G8R8X8; }
+// What a read ORs into each 4-byte pixel of `layout` (alpha in the top byte
+// of a little-endian word).
+inline uint32_t AlphaFill(PixelLayout layout) { return StoresAlpha(layout) ? 0u : 0xFF000000u; }
 
 // One mip level of a 2D texture, in the byte order `layout` names. An empty
 // view (null data or a zero size) samples as (0, 0, 0, 0), as an unbound slot

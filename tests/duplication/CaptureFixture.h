@@ -20,7 +20,8 @@
 
 namespace duplication_tests {
 
-// A texture's pixels as 0xAARRGGBB values, rows without gaps.
+// A texture's pixels as 0xAARRGGBB values, rows without gaps (alpha 0xFF
+// where the storage does not keep it).
 inline std::vector<uint32_t> ReadTexture(ID3D11Texture2D* texture, uint32_t& width, uint32_t& height) {
     platform::d3d11::interop::TexturePixels view;
     if (!platform::d3d11::interop::ReadPixels(texture, view)) return {};
@@ -28,6 +29,7 @@ inline std::vector<uint32_t> ReadTexture(ID3D11Texture2D* texture, uint32_t& wid
     height = view.height;
     std::vector<uint32_t> pixels(size_t(width) * height);
     for (uint32_t y = 0; y < height; ++y) std::memcpy(&pixels[size_t(y) * width], view.data + size_t(y) * view.rowPitch, width * 4);
+    for (uint32_t& pixel : pixels) pixel |= platform::raster::AlphaFill(view.layout);
     return pixels;
 }
 

@@ -67,6 +67,44 @@ TEST(OutputDuplication, DescribesFramesInPanelOrientation) {
     }
 }
 
+// A host that writes its frames into storage of its own: the frame texture is
+// made over it (no copy between them), reads as the desktop with alpha 0xFF
+// whatever the storage's fourth bytes hold, describes itself as a real frame
+// does, and keeps the storage alive after the duplication has gone.
+TEST(OutputDuplication, FramesInTheHostsOwnStorageReadAsTheDesktop) {
+    for (DXGI_MODE_ROTATION rotation : {DXGI_MODE_ROTATION_IDENTITY, DXGI_MODE_ROTATION_ROTATE90}) {
+        SCOPED_TRACE(rotation);
+        DuplicationApi fixture(rotation);
+        fixture.desktop->ProvideFrameStorage(true);
+        ComPtr<IDXGIOutputDuplication> duplication = fixture.Duplicate();
+        ASSERT_NE(duplication, nullptr);
+        DXGI_OUTDUPL_FRAME_INFO info{};
+        ComPtr<IDXGIResource> resource;
+        ASSERT_EQ(duplication->AcquireNextFrame(0, &info, &resource), S_OK);
+        ComPtr<ID3D11Texture2D> texture;
+        ASSERT_EQ(resource.As(&texture), S_OK);
+        D3D11_TEXTURE2D_DESC desc{};
+        texture->GetDesc(&desc);
+        EXPECT_EQ(desc.Format, DXGI_FORMAT_B8G8R8A8_UNORM);
+        platform::d3d11::interop::TexturePixels view;
+        ASSERT_TRUE(platform::d3d11::interop::ReadPixels(texture.Get(), view));
+        EXPECT_EQ(view.layout, platform::raster::PixelLayout::B8G8R8X8);
+        EXPECT_NE(view.rowPitch % 64, 0u) << "the host's pitch, not the device's";
+
+        platform::sim::SimulatedOutputImage image;
+        ASSERT_TRUE(fixture.desktop->ReadOutputImage(0, image));
+        uint32_t width = 0;
+        uint32_t height = 0;
+        std::vector<uint32_t> frame = ReadTexture(texture.Get(), width, height);
+        EXPECT_EQ(FrameMismatches(frame, width, height, image, rotation), 0u);
+
+        EXPECT_EQ(duplication->ReleaseFrame(), S_OK);
+        duplication.Reset();
+        frame = ReadTexture(texture.Get(), width, height);
+        EXPECT_EQ(FrameMismatches(frame, width, height, image, rotation), 0u);
+    }
+}
+
 TEST(OutputDuplication, FrameDataNeedsAHeldFrameAndLargeEnoughBuffers) {
     DuplicationApi fixture;
     ComPtr<IDXGIOutputDuplication> duplication = fixture.Duplicate();

@@ -1,13 +1,16 @@
 // Seeded random comparison of the fast paths with the reference path on the
 // draws this system makes: dirty rectangles in every rotation, the stretched
 // full-window quad, and the blended pointer quad. 1:1 copies must match
-// exactly, scaled filtering within 1 per channel. A failure names its seed;
-// SKYRIFT_RASTER_SEED=<seed> replays that one case.
+// exactly, scaled filtering within 1 per channel. Half the cases read a
+// texture that does not store alpha (garbage in its fourth bytes); both paths
+// must then draw what they draw from the same texture made opaque. A failure
+// names its seed; SKYRIFT_RASTER_SEED=<seed> replays that one case.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "RasterFixture.h"
 #include "RotatedDirtyRect.h"
@@ -24,6 +27,28 @@ struct Scenario {
     OutputMergerState outputMerger;
     uint32_t tolerance = 0;
     bool expectFast = true;
+    bool alphaNotStored = false;  // the texture is B8G8R8X8
+};
+
+// The texture as the draw reads it: its alpha bytes undefined (B8G8R8X8),
+// or, for the expected picture, those bytes made 0xFF in a B8G8R8A8 copy.
+struct TextureUnderTest {
+    Image opaque{1, 1};
+    TextureView view;
+
+    TextureUnderTest(const Scenario& s, bool asOpaqueCopy) {
+        view = s.texture.AsTexture();
+        if (!s.alphaNotStored) return;
+        if (!asOpaqueCopy) {
+            view.layout = PixelLayout::B8G8R8X8;
+            return;
+        }
+        opaque = s.texture;
+        for (uint32_t y = 0; y < opaque.height; ++y) {
+            for (uint32_t x = 0; x < opaque.width; ++x) opaque.At(x, y)[3] = 0xFF;
+        }
+        view = opaque.AsTexture();
+    }
 };
 
 uint32_t Between(std::mt19937& rng, uint32_t lo, uint32_t hi) {
@@ -146,6 +171,10 @@ Scenario MakeScenario(uint32_t seed) {
     }
     s.texture.FillRandom(rng);
     s.background.FillRandom(rng);
+    s.alphaNotStored = seed / 3 % 2 == 1;
+    // Blended and scaled (some pointers), such a texture takes the general
+    // path.
+    if (s.alphaNotStored && seed % 3 == 2) s.expectFast = false;
     return s;
 }
 
@@ -154,11 +183,12 @@ struct Outcome {
     DrawReport report;
 };
 
-Outcome DrawScenario(Scenario& s, PathChoice choice) {
+Outcome DrawScenario(Scenario& s, PathChoice choice, bool asOpaqueCopy = false) {
     Outcome out;
     out.image = s.background;
+    const TextureUnderTest texture(s, asOpaqueCopy);
     SingleSampleStage stage;
-    stage.texture = s.texture.AsTexture();
+    stage.texture = texture.view;
     stage.sampler.filter = Filter::MinMagMipLinear;
     stage.sampler.addressU = AddressMode::Clamp;
     stage.sampler.addressV = AddressMode::Clamp;
@@ -207,9 +237,12 @@ TEST(FastPathDifferential, MatchesTheReferencePath) {
     for (uint32_t seed = first; seed < first + count; ++seed) {
         Scenario s = MakeScenario(seed);
         const Outcome fast = DrawScenario(s, PathChoice::Automatic);
-        const Outcome reference = DrawScenario(s, PathChoice::GeneralOnly);
+        const Outcome reference = DrawScenario(s, PathChoice::GeneralOnly, true);
         ASSERT_EQ(reference.report.fastQuads, 0u);
         if (!Compare(s, fast, reference, seed)) {
+            return;
+        }
+        if (s.alphaNotStored && !Compare(s, DrawScenario(s, PathChoice::GeneralOnly), reference, seed)) {
             return;
         }
         fastQuads += fast.report.fastQuads;
@@ -229,18 +262,21 @@ TEST(FastPathDifferential, MatchesTheReferencePath) {
 }  // namespace
 // Whole frames large enough for the streaming copies (1 MiB and more), in
 // every rotation, with the surface's rows and the output's place aligned for
-// streaming stores and not.
+// streaming stores and not, from textures with and without stored alpha.
 TEST(FastPathDifferential, LargeFramesMatchTheReferencePath) {
     std::mt19937 rng(15);
     for (uint32_t rotation = 1; rotation <= 4; ++rotation) {
-        for (const bool aligned : {true, false}) {
+        for (const auto& [aligned, alphaNotStored] :
+             {std::pair{true, false}, std::pair{false, false}, std::pair{true, true}, std::pair{false, true}}) {
             const bool turned = rotation == 2 || rotation == 4;
             const int32_t fw = turned ? 480 : 640, fh = turned ? 640 : 480;
             const int32_t ow = 640, oh = 480;
             const int32_t sw = ow + 8, sh = oh + 4;  // a multiple of four pixels wide
             const int32_t left = aligned ? 4 : 3, top = 2;
             Scenario s;
-            s.name = "whole frame, rotation " + std::to_string(rotation) + (aligned ? ", aligned" : ", unaligned");
+            s.name = "whole frame, rotation " + std::to_string(rotation) + (aligned ? ", aligned" : ", unaligned") +
+                     (alphaNotStored ? ", alpha not stored" : "");
+            s.alphaNotStored = alphaNotStored;
             s.texture = Image(static_cast<uint32_t>(fw), static_cast<uint32_t>(fh), 0);
             s.background = Image(static_cast<uint32_t>(sw), static_cast<uint32_t>(sh), aligned ? 0 : 1);
             s.viewport = FullViewport(static_cast<uint32_t>(sw), static_cast<uint32_t>(sh));
@@ -248,7 +284,7 @@ TEST(FastPathDifferential, LargeFramesMatchTheReferencePath) {
             s.texture.FillRandom(rng);
             s.background.FillRandom(rng);
             const Outcome fast = DrawScenario(s, PathChoice::Automatic);
-            const Outcome reference = DrawScenario(s, PathChoice::GeneralOnly);
+            const Outcome reference = DrawScenario(s, PathChoice::GeneralOnly, true);
             ASSERT_EQ(fast.report.generalTriangles, 0u) << s.name << " fell back";
             EXPECT_TRUE(Compare(s, fast, reference, rotation));
         }

@@ -1,6 +1,8 @@
 // The window viewer on one, two and three outputs, all of them or a single
 // one: once the desktop is still, the window shows it exactly at the shared
-// surface's size (pointer included) and stretched at any other size.
+// surface's size (pointer included) and stretched at any other size; also
+// with frames the host writes into storage of its own whose fourth bytes are
+// garbage (the frame textures are made over it), which shows the same.
 #include "SystemFixture.h"
 
 namespace system_test {
@@ -12,6 +14,7 @@ struct MirrorCase {
     const char* Name;
     std::vector<HostOutputDesc> Outputs;
     INT SingleOutput;
+    bool HostStorage = false;
 };
 
 void PrintTo(const MirrorCase& Case, std::ostream* Stream) { *Stream << Case.Name; }
@@ -56,6 +59,7 @@ protected:
 TEST_P(MirrorTest, ShowsTheStillDesktopExactlyAndStretched) {
     const MirrorCase& Case = GetParam();
     StartDesktop(Case.Outputs);
+    Desktop->ProvideFrameStorage(Case.HostStorage);
     const RECT Bounds = CapturedBounds(Case.Outputs, Case.SingleOutput);
     const UINT Width = static_cast<UINT>(Bounds.right - Bounds.left);
     const UINT Height = static_cast<UINT>(Bounds.bottom - Bounds.top);
@@ -112,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(Layouts, MirrorTest,
                                          MirrorCase{"TwoOutputs", TwoOutputs(), -1},
                                          MirrorCase{"SecondOfTwo", TwoOutputs(), 1},
                                          MirrorCase{"ThreeOutputs", ThreeOutputs(), -1},
-                                         MirrorCase{"RotatedOfThree", ThreeOutputs(), 2}),
+                                         MirrorCase{"RotatedOfThree", ThreeOutputs(), 2},
+                                         MirrorCase{"ThreeOutputsInHostStorage", ThreeOutputs(), -1, true},
+                                         MirrorCase{"RotatedOfThreeInHostStorage", ThreeOutputs(), 2, true}),
                          [](const testing::TestParamInfo<MirrorCase>& Info) { return Info.param.Name; });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Duplicating outputs of a live X screen: first frames, damage, the pointer,
 // layout changes and a lost server.
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "LiveDesktop.h"
@@ -225,6 +226,67 @@ TEST_F(LiveDuplication, OurOwnWindowsRepaintsPassUntilTheNestedPictureSettles) {
     EXPECT_EQ(image.At(1009, 609), 0xFF112233u);
 }
 
+std::vector<uint32_t> WithoutPadding(std::vector<uint32_t> words) {
+    for (uint32_t& word : words) word &= 0x00FFFFFFu;
+    return words;
+}
+
+// The words of `area` in storage of `pitch` bytes a row, fourth byte cleared.
+std::vector<uint32_t> StoredArea(const platform::PixelBlock& storage, const RECT& area) {
+    std::vector<uint32_t> words;
+    for (LONG y = area.top; y < area.bottom; ++y) {
+        for (LONG x = area.left; x < area.right; ++x) {
+            uint32_t word;
+            std::memcpy(&word, storage.data + size_t(y) * storage.rowPitch + size_t(x) * 4, 4);
+            words.push_back(word & 0x00FFFFFFu);
+        }
+    }
+    return words;
+}
+
+// Xvfb has shared-memory pixmaps: the server writes the frames straight into
+// the storage the frame texture is made over, windows on the root included
+// (GetImage reads those too), and the storage outlives the duplication.
+TEST_F(LiveDuplication, FramesLandInTheirOwnStorageWithTheWindowsOnTheRoot) {
+    SplitIntoTwoMonitors();
+    PaintPattern(0, 0, 2560, 800);
+    const xcb_window_t child = xcb_generate_id(painter_);
+    const uint32_t values[] = {0x00123456u, 1};
+    xcb_create_window(painter_, XCB_COPY_FROM_PARENT, child, Root(), 1400, 100, 100, 50, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
+                      values);
+    xcb_map_window(painter_, child);
+    FillRect(child, 10, 10, 20, 20, 0x00ABCDEF);
+    free(xcb_get_input_focus_reply(painter_, xcb_get_input_focus(painter_), nullptr));
+
+    auto duplication = Open(1);
+    ASSERT_TRUE(duplication);
+    platform::SharedPixelBlock storage = duplication->FrameStorage();
+    ASSERT_FALSE(storage.Empty());
+    ASSERT_EQ(storage.pixels.width, 1280u);
+    ASSERT_EQ(storage.pixels.height, 800u);
+    EXPECT_EQ(storage.pixels.rowPitch, 1280u * 4);
+    HostFrame frame;
+    ASSERT_EQ(duplication->AcquireNextFrame(2000, storage.pixels, frame), S_OK);
+    duplication->ReleaseFrame();
+    const RECT whole{0, 0, 1280, 800};
+    EXPECT_EQ(StoredArea(storage.pixels, whole), WithoutPadding(Read(Root(), 1280, 0, 1280, 800)));
+    EXPECT_EQ(StoredArea(storage.pixels, RECT{130, 120, 131, 121}), std::vector<uint32_t>{0x00ABCDEFu});
+    EXPECT_EQ(StoredArea(storage.pixels, RECT{121, 101, 122, 102}), std::vector<uint32_t>{0x00123456u});
+
+    // A change inside the window, then one beside it.
+    FillRect(child, 50, 20, 10, 10, 0x00FF8800);
+    FillRect(Root(), 1300, 700, 40, 40, 0x00008800);
+    for (int i = 0; i < 20 && StoredArea(storage.pixels, RECT{20, 700, 21, 701})[0] != 0x00008800u; ++i) {
+        if (duplication->AcquireNextFrame(1000, storage.pixels, frame) == S_OK) duplication->ReleaseFrame();
+    }
+    EXPECT_EQ(StoredArea(storage.pixels, RECT{170, 120, 171, 121}), std::vector<uint32_t>{0x00FF8800u});
+    EXPECT_EQ(StoredArea(storage.pixels, RECT{20, 700, 21, 701}), std::vector<uint32_t>{0x00008800u});
+
+    duplication.reset();
+    EXPECT_EQ(StoredArea(storage.pixels, RECT{20, 700, 21, 701}), std::vector<uint32_t>{0x00008800u});
+}
+
 class LiveDuplicationWithoutShm : public LiveDuplication {
 protected:
     std::string ScreenSpec() const override { return "640x480x24"; }
@@ -236,6 +298,7 @@ TEST_F(LiveDuplicationWithoutShm, PlainImagesCarryTheSameFrames) {
     auto duplication = Open(0);
     ASSERT_TRUE(duplication);
     EXPECT_FALSE(static_cast<platform::x11::X11Duplication&>(*duplication).UsesSharedMemory());
+    EXPECT_TRUE(duplication->FrameStorage().Empty());
     FrameImage image(*duplication);
     HostFrame frame;
     ASSERT_EQ(Acquire(*duplication, image, frame), S_OK);

@@ -179,6 +179,11 @@ void SimulatedDesktop::FailDuplications(HRESULT code, uint32_t count) {
     state_->duplicationFailures = count;
 }
 
+void SimulatedDesktop::ProvideFrameStorage(bool provide) {
+    std::lock_guard lock(state_->mutex);
+    state_->frameStorage = provide;
+}
+
 void SimulatedDesktop::SetStreaming(bool streaming, uint32_t framesPerSecond) {
     std::lock_guard lock(state_->mutex);
     state_->streaming = streaming;

@@ -81,6 +81,12 @@ public:
     // The next `count` DuplicateOutput calls fail with `code`.
     void FailDuplications(HRESULT code, uint32_t count = 1);
 
+    // While on, duplications opened from now on bring their own frame
+    // storage (IHostDuplication::FrameStorage), as a live X server's shared
+    // memory is, with an undefined fourth byte: each pixel's alpha there is
+    // garbage, which every reader must see as opaque.
+    void ProvideFrameStorage(bool provide);
+
     // While on, an acquisition that finds nothing new on its output makes
     // the content move on (a bouncing window, a ticking corner, the pointer
     // circling), so there is always a fresh frame. With `framesPerSecond`

@@ -65,6 +65,7 @@ public:
     int64_t streamPeriodTicks = 0;  // 0: a step whenever one is asked for
     HRESULT duplicationFailure = S_OK;
     uint32_t duplicationFailures = 0;
+    bool frameStorage = false;  // duplications opened now bring their own frame storage
 
     // Set once by SimulatedDesktop::Install, before any duplication opens,
     // and only read afterwards (also without `mutex`). The host owns the

@@ -8,6 +8,16 @@
 
 namespace platform::sim {
 
+namespace {
+
+// Garbage for the fourth byte of each stored pixel, different per place and
+// write, never all 0xFF.
+uint8_t PaddingByte(size_t place, uint32_t write) {
+    return static_cast<uint8_t>((place * 2654435761u + write * 40503u) >> 13) & 0x7F;
+}
+
+}  // namespace
+
 SimulatedDuplication::SimulatedDuplication(std::shared_ptr<SimulatedDesktopState> state, uint32_t outputIndex,
                                            uint64_t layoutGeneration, bool bornLost)
     : state_(std::move(state)) {
@@ -22,6 +32,20 @@ SimulatedDuplication::SimulatedDuplication(std::shared_ptr<SimulatedDesktopState
     }
     feed_.lost = bornLost || outputIndex >= state_->outputs.size();
     state_->feeds.push_back(&feed_);
+    if (state_->frameStorage) MakeStorage();
+}
+
+void SimulatedDuplication::MakeStorage() {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    GetFrameSize(width, height);
+    // Rows padded past the pixels (and not to 64 bytes), so that readers
+    // assuming the device's own pitch show up.
+    const uint32_t pitch = width * 4 + 12;
+    auto bytes = std::make_shared<std::vector<uint8_t>>(size_t{pitch} * height);
+    for (size_t i = 0; i < bytes->size(); ++i) (*bytes)[i] = PaddingByte(i, 0);
+    storage_.pixels = PixelBlock{bytes->data(), pitch, width, height};
+    storage_.owner = std::move(bytes);
 }
 
 HRESULT OpenSimulatedDuplication(const std::shared_ptr<SimulatedDesktopState>& state, uint32_t outputIndex,
@@ -159,12 +183,19 @@ void SimulatedDuplication::BuildFrame(const SimulatedOutput& output, int32_t out
 void SimulatedDuplication::CopyToTarget(const SimulatedOutput& output, const RECT& rect,
                                         const PixelBlock& target) {
     const PanelMapping mapping(rotation_, width_, height_);
+    // Our own storage does not keep the fourth byte.
+    const bool padded = target.data == storage_.pixels.data;
+    ++paddedWrites_;
+    auto pad = [&](uint8_t* pixel) {
+        if (padded) pixel[3] = PaddingByte(size_t(pixel - target.data), paddedWrites_);
+    };
     if (rotation_ != DXGI_MODE_ROTATION_ROTATE90 && rotation_ != DXGI_MODE_ROTATION_ROTATE180 &&
         rotation_ != DXGI_MODE_ROTATION_ROTATE270) {
         const size_t bytes = size_t(RectWidth(rect)) * 4;
         for (LONG y = rect.top; y < rect.bottom; ++y) {
-            std::memcpy(target.data + size_t(y) * target.rowPitch + size_t(rect.left) * 4,
-                        &output.pixels[size_t(y) * output.width + size_t(rect.left)], bytes);
+            uint8_t* to = target.data + size_t(y) * target.rowPitch + size_t(rect.left) * 4;
+            std::memcpy(to, &output.pixels[size_t(y) * output.width + size_t(rect.left)], bytes);
+            for (size_t i = 0; padded && i < bytes; i += 4) pad(to + i);
         }
         return;
     }
@@ -174,7 +205,9 @@ void SimulatedDuplication::CopyToTarget(const SimulatedOutput& output, const REC
             int32_t fx = 0;
             int32_t fy = 0;
             mapping.ToFrame(x, y, fx, fy);
-            std::memcpy(target.data + size_t(fy) * target.rowPitch + size_t(fx) * 4, &row[x], 4);
+            uint8_t* to = target.data + size_t(fy) * target.rowPitch + size_t(fx) * 4;
+            std::memcpy(to, &row[x], 4);
+            pad(to);
         }
     }
 }

@@ -22,6 +22,7 @@ public:
     SimulatedDuplication& operator=(const SimulatedDuplication&) = delete;
 
     void GetFrameSize(uint32_t& width, uint32_t& height) override;
+    SharedPixelBlock FrameStorage() override { return storage_; }
     HRESULT AcquireNextFrame(uint32_t timeoutMilliseconds, const PixelBlock& target,
                              HostFrame& frame) override;
     void ReleaseFrame() override;
@@ -30,9 +31,12 @@ private:
     void BuildFrame(const SimulatedOutput& output, int32_t outputIndex, const PixelBlock& target,
                     HostFrame& frame);
     void CopyToTarget(const SimulatedOutput& output, const RECT& rect, const PixelBlock& target);
+    void MakeStorage();
 
     std::shared_ptr<SimulatedDesktopState> state_;
     DuplicationFeed feed_;
+    SharedPixelBlock storage_;  // empty unless the desktop provides frame storage
+    uint32_t paddedWrites_ = 0;
     DXGI_MODE_ROTATION rotation_ = DXGI_MODE_ROTATION_IDENTITY;
     uint32_t width_ = 1;  // desktop orientation
     uint32_t height_ = 1;

@@ -35,6 +35,9 @@ public:
                         std::unique_ptr<IHostDuplication>& duplication);
 
     void GetFrameSize(uint32_t& width, uint32_t& height) override;
+    // The reader's shared pixmap, except when polling: a poll compares a
+    // fresh image with the frame, so the two cannot be one storage.
+    SharedPixelBlock FrameStorage() override { return polling_ ? SharedPixelBlock{} : reader_.FrameStorage(); }
     HRESULT AcquireNextFrame(uint32_t timeoutMilliseconds, const PixelBlock& target, HostFrame& frame) override;
     void ReleaseFrame() override;
 

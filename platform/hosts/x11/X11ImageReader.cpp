@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "X11Error.h"
 #include "X11Reply.h"
 
 namespace platform::x11 {
@@ -92,6 +93,43 @@ X11ImageReader::X11ImageReader(X11Connection& connection, const RECT& output, co
     if (connection.Extensions().shm) {
         segment_ = X11ShmSegment::Create(connection.Get(), size_t{Width(output)} * Height(output) * 4);
     }
+    if (segment_ && connection.Extensions().shmPixmaps && format.IsBgrx()) MakePixmap();
+}
+
+X11ImageReader::~X11ImageReader() {
+    xcb_connection_t* c = connection_.Get();
+    if (gc_ != 0) xcb_free_gc(c, gc_);
+    if (pixmap_ != 0) xcb_free_pixmap(c, pixmap_);
+}
+
+void X11ImageReader::MakePixmap() {
+    xcb_connection_t* c = connection_.Get();
+    pixmap_ = xcb_generate_id(c);
+    const xcb_void_cookie_t pixmapCookie = xcb_shm_create_pixmap_checked(
+        c, pixmap_, connection_.Root(), static_cast<uint16_t>(Width(output_)), static_cast<uint16_t>(Height(output_)),
+        connection_.Screen().root_depth, segment_->Id(), 0);
+    // The root's own pixels and those of every window on it, as GetImage
+    // reads them; no exposure events for parts the root cannot give.
+    gc_ = xcb_generate_id(c);
+    const uint32_t values[] = {XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS, 0};
+    const xcb_void_cookie_t gcCookie = xcb_create_gc_checked(
+        c, gc_, pixmap_, XCB_GC_SUBWINDOW_MODE | XCB_GC_GRAPHICS_EXPOSURES, values);
+    XcbPtr<xcb_generic_error_t> pixmapError{xcb_request_check(c, pixmapCookie)};
+    XcbPtr<xcb_generic_error_t> gcError{xcb_request_check(c, gcCookie)};
+    if (pixmapError) {
+        ReportXError("ShmCreatePixmap", *pixmapError);
+        if (!gcError) xcb_free_gc(c, gc_);
+    } else if (gcError) {
+        ReportXError("CreateGC", *gcError);
+        xcb_free_pixmap(c, pixmap_);
+    }
+    if (pixmapError || gcError) pixmap_ = gc_ = 0;
+}
+
+SharedPixelBlock X11ImageReader::FrameStorage() const {
+    if (pixmap_ == 0) return {};
+    return SharedPixelBlock{PixelBlock{segment_->Data(), Width(output_) * 4, Width(output_), Height(output_)},
+                            segment_->Mapping()};
 }
 
 void X11ImageReader::Copy(const uint8_t* source, const RECT& r, const PixelBlock& target) const {
@@ -103,6 +141,7 @@ void X11ImageReader::Copy(const uint8_t* source, const RECT& r, const PixelBlock
 }
 
 bool X11ImageReader::Read(const std::vector<RECT>& rects, const PixelBlock& target) {
+    if (pixmap_ != 0) return ReadPixmap(rects, target);
     size_t bytes = 0;
     for (const RECT& r : rects) bytes += size_t{Width(r)} * Height(r) * 4;
     streaming_ = bytes >= kStreamingBytes;
@@ -112,6 +151,34 @@ bool X11ImageReader::Read(const std::vector<RECT>& rects, const PixelBlock& targ
     // (handing the frame over).
     if (streaming_) _mm_sfence();
     return ok;
+}
+
+bool X11ImageReader::ReadPixmap(const std::vector<RECT>& rects, const PixelBlock& target) {
+    xcb_connection_t* c = connection_.Get();
+    copyCookies_.clear();
+    for (const RECT& r : rects) {
+        copyCookies_.push_back(xcb_copy_area_checked(
+            c, connection_.Root(), pixmap_, gc_, static_cast<int16_t>(output_.left + r.left),
+            static_cast<int16_t>(output_.top + r.top), static_cast<int16_t>(r.left), static_cast<int16_t>(r.top),
+            static_cast<uint16_t>(Width(r)), static_cast<uint16_t>(Height(r))));
+    }
+    // The server answers in order: once this reply is in, every copy before
+    // it is in the segment, and its errors (if any) have arrived.
+    if (!TakeReply(xcb_get_input_focus_reply, c, xcb_get_input_focus(c))) return false;
+    bool ok = true;
+    for (const xcb_void_cookie_t& cookie : copyCookies_) {
+        if (XcbPtr<xcb_generic_error_t> error{xcb_request_check(c, cookie)}) ok = false;
+    }
+    if (!ok || target.data == segment_->Data()) return ok;
+    // Another target (a poll's fresh image): copied out of the segment.
+    const uint32_t pitch = Width(output_) * 4;
+    for (const RECT& r : rects) {
+        for (LONG row = r.top; row < r.bottom; ++row) {
+            CopyOpaqueRows(segment_->Data() + size_t(row) * pitch + size_t(r.left) * 4, Width(r), 1,
+                           RECT{r.left, row, r.right, row + 1}, target, false);
+        }
+    }
+    return true;
 }
 
 bool X11ImageReader::ReadShared(const std::vector<RECT>& rects, const PixelBlock& target) {

@@ -26,14 +26,13 @@ std::unique_ptr<X11ShmSegment> X11ShmSegment::Create(xcb_connection_t* connectio
         shmdt(address);
         return nullptr;
     }
-    return std::unique_ptr<X11ShmSegment>(
-        new X11ShmSegment(connection, static_cast<uint8_t*>(address), bytes, id));
+    std::shared_ptr<uint8_t> mapping(static_cast<uint8_t*>(address), [](uint8_t* data) { shmdt(data); });
+    return std::unique_ptr<X11ShmSegment>(new X11ShmSegment(connection, std::move(mapping), bytes, id));
 }
 
 X11ShmSegment::~X11ShmSegment() {
     xcb_shm_detach(connection_, id_);
     xcb_flush(connection_);
-    shmdt(data_);
 }
 
 }  // namespace platform::x11

@@ -18,15 +18,18 @@ public:
     X11ShmSegment(const X11ShmSegment&) = delete;
     X11ShmSegment& operator=(const X11ShmSegment&) = delete;
 
-    uint8_t* Data() const { return data_; }
+    uint8_t* Data() const { return mapping_.get(); }
     size_t Size() const { return size_; }
     xcb_shm_seg_t Id() const { return id_; }
+    // This process's mapping of the segment. The server lets go of the
+    // segment with this object; the mapping goes once its last holder does.
+    const std::shared_ptr<uint8_t>& Mapping() const { return mapping_; }
 
 private:
-    X11ShmSegment(xcb_connection_t* connection, uint8_t* data, size_t size, xcb_shm_seg_t id)
-        : connection_(connection), data_(data), size_(size), id_(id) {}
+    X11ShmSegment(xcb_connection_t* connection, std::shared_ptr<uint8_t> mapping, size_t size, xcb_shm_seg_t id)
+        : connection_(connection), mapping_(std::move(mapping)), size_(size), id_(id) {}
     xcb_connection_t* connection_;
-    uint8_t* data_;
+    std::shared_ptr<uint8_t> mapping_;
     size_t size_;
     xcb_shm_seg_t id_;
 };
