@@ -14,50 +14,63 @@
 namespace platform::raster {
 namespace {
 
-// Horizontal filter of four target pixels in 8.8 fixed point, in order.
-// Lane 0 carries the taps of pixels 0 and 2, lane 1 those of 1 and 3, so that
-// each lane meets the weights of its pixels as they lie in memory.
+// The 8-byte tap pairs at byte offsets a and b of the row.
 SKYRIFT_AVX2 inline __m128i TapPairs(const uint8_t* row, uint32_t a, uint32_t b) {
     return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + a)),
                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + b)));
 }
 
-SKYRIFT_AVX2 inline __m256i FilterQuad(const uint8_t* row, const uint32_t* offsets, const uint16_t* weights) {
+// Horizontal filter of the four target pixels of group g in 8.8 fixed point,
+// in order. The taps are brought into the order left 0, left 1, right 0,
+// right 1 | left 2, left 3, right 2, right 3, so that each half meets its
+// weights as they lie in memory: from a window of eight texels by one
+// permutation where the group has one, else gathered pair by pair.
+SKYRIFT_AVX2 inline __m256i FilterQuad(const uint8_t* row, const ColumnTaps& taps, uint32_t g) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i texels = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(TapPairs(row, offsets[0], offsets[2])), TapPairs(row, offsets[1], offsets[3]), 1);
-    const __m256i first = _mm256_mullo_epi16(_mm256_unpacklo_epi8(texels, zero),
+    const uint32_t* offsets = taps.offsets + 4 * size_t{g};
+    __m256i texels;
+    if (g < taps.windowedGroups) {
+        const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + offsets[0]));
+        const __m256i order =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(taps.windows + 8 * size_t{g})));
+        texels = _mm256_permutevar8x32_epi32(window, order);
+    } else {
+        const __m256i pairs = _mm256_inserti128_si256(_mm256_castsi128_si256(TapPairs(row, offsets[0], offsets[1])),
+                                                      TapPairs(row, offsets[2], offsets[3]), 1);
+        texels = _mm256_shuffle_epi32(pairs, _MM_SHUFFLE(3, 1, 2, 0));
+    }
+    const uint16_t* weights = taps.weights + 32 * size_t{g};
+    const __m256i lefts = _mm256_mullo_epi16(_mm256_unpacklo_epi8(texels, zero),
                                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights)));
-    const __m256i second = _mm256_mullo_epi16(_mm256_unpackhi_epi8(texels, zero),
+    const __m256i rights = _mm256_mullo_epi16(_mm256_unpackhi_epi8(texels, zero),
                                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 16)));
-    // 64-bit parts: pixels 0, 2, 1, 3.
-    const __m256i sums = _mm256_add_epi16(_mm256_unpacklo_epi64(first, second), _mm256_unpackhi_epi64(first, second));
-    return _mm256_permute4x64_epi64(sums, _MM_SHUFFLE(3, 1, 2, 0));
+    return _mm256_add_epi16(lefts, rights);
 }
 
-SKYRIFT_AVX2 void FilterRowAvx2(const uint8_t* row, const uint32_t* offsets, const uint16_t* weights, uint32_t count,
-                                uint16_t* out) {
+// The taps are copied so that the stores, which could alias them as far as
+// the compiler knows, do not make it load them again for every group.
+SKYRIFT_AVX2 void FilterRowAvx2(const uint8_t* row, const ColumnTaps& shared, uint32_t count, uint16_t* out) {
+    const ColumnTaps taps = shared;
     uint32_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), FilterQuad(row, offsets + i, weights + 8 * i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), FilterQuad(row, taps, i / 4));
     }
-    Sse2BilinearKernels().filterRow(row, offsets + i, weights + 8 * i, count - i, out + 4 * i);
+    Sse2BilinearKernels().filterRow(row, taps.From(i), count - i, out + 4 * i);
 }
 
-SKYRIFT_AVX2 void FilterRowRoundedAvx2(const uint8_t* row, const uint32_t* offsets, const uint16_t* weights,
-                                       uint32_t count, uint8_t* out) {
+SKYRIFT_AVX2 void FilterRowRoundedAvx2(const uint8_t* row, const ColumnTaps& shared, uint32_t count, uint8_t* out) {
+    const ColumnTaps taps = shared;
     const __m256i half = _mm256_set1_epi16(128);
     uint32_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256i a = _mm256_srli_epi16(_mm256_add_epi16(FilterQuad(row, offsets + i, weights + 8 * i), half), 8);
-        const __m256i b =
-            _mm256_srli_epi16(_mm256_add_epi16(FilterQuad(row, offsets + i + 4, weights + 8 * i + 32), half), 8);
+        const __m256i a = _mm256_srli_epi16(_mm256_add_epi16(FilterQuad(row, taps, i / 4), half), 8);
+        const __m256i b = _mm256_srli_epi16(_mm256_add_epi16(FilterQuad(row, taps, i / 4 + 1), half), 8);
         // packus works within lanes: pixels 0 1 4 5 | 2 3 6 7.
         const __m256i packed = _mm256_packus_epi16(a, b);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i),
                             _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
     }
-    Sse2BilinearKernels().filterRowRounded(row, offsets + i, weights + 8 * i, count - i, out + 4 * i);
+    Sse2BilinearKernels().filterRowRounded(row, taps.From(i), count - i, out + 4 * i);
 }
 
 // Four pixels of two filtered rows, as the SSE2 kernel: both rows biased by

@@ -7,50 +7,52 @@
 namespace platform::raster {
 namespace {
 
-// Horizontal filter of two target pixels, four channels each, in 8.8 fixed
+// Horizontal filter of target pixels i and i + 1 (i even) in 8.8 fixed
 // point: left * (256 - w) + right * w, at most 255 * 256.
-inline __m128i FilterPair(const uint8_t* row, const uint32_t* offsets, const uint16_t* weights) {
+inline __m128i FilterPair(const uint8_t* row, const ColumnTaps& taps, uint32_t i) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i taps = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + offsets[0])),
-                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + offsets[1])));
-    const __m128i first = _mm_mullo_epi16(_mm_unpacklo_epi8(taps, zero),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)));
-    const __m128i second = _mm_mullo_epi16(_mm_unpackhi_epi8(taps, zero),
-                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 8)));
-    return _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
+    const uint16_t* weights = taps.weights + size_t{i / 4} * 32 + 4 * (i % 4);
+    // left 0, right 0, left 1, right 1 -> left 0, left 1, right 0, right 1
+    const __m128i texels = _mm_shuffle_epi32(
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + taps.offsets[i])),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + taps.offsets[i + 1]))),
+        _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i lefts =
+        _mm_mullo_epi16(_mm_unpacklo_epi8(texels, zero), _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)));
+    const __m128i rights = _mm_mullo_epi16(_mm_unpackhi_epi8(texels, zero),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 16)));
+    return _mm_add_epi16(lefts, rights);
 }
 
-uint16_t FilterChannel(const uint8_t* row, const uint32_t* offsets, const uint16_t* weights, uint32_t i, uint32_t c) {
-    const uint8_t* left = row + offsets[i];
-    return static_cast<uint16_t>(left[c] * weights[8 * i] + left[4 + c] * weights[8 * i + 4]);
+uint16_t FilterChannel(const uint8_t* row, const ColumnTaps& taps, uint32_t i, uint32_t c) {
+    const uint8_t* left = row + taps.offsets[i];
+    const uint16_t* weights = taps.weights + size_t{i / 4} * 32 + 4 * (i % 4);
+    return static_cast<uint16_t>(left[c] * weights[0] + left[4 + c] * weights[16]);
 }
 
-void FilterRowSse2(const uint8_t* row, const uint32_t* offsets, const uint16_t* weights, uint32_t count,
-               uint16_t* out) {
+void FilterRowSse2(const uint8_t* row, const ColumnTaps& taps, uint32_t count, uint16_t* out) {
     uint32_t i = 0;
     for (; i + 2 <= count; i += 2) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), FilterPair(row, offsets + i, weights + 8 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), FilterPair(row, taps, i));
     }
     for (; i < count; ++i) {
         for (uint32_t c = 0; c < 4; ++c) {
-            out[4 * i + c] = FilterChannel(row, offsets, weights, i, c);
+            out[4 * i + c] = FilterChannel(row, taps, i, c);
         }
     }
 }
 
-void FilterRowRoundedSse2(const uint8_t* row, const uint32_t* offsets, const uint16_t* weights, uint32_t count,
-                      uint8_t* out) {
+void FilterRowRoundedSse2(const uint8_t* row, const ColumnTaps& taps, uint32_t count, uint8_t* out) {
     const __m128i half = _mm_set1_epi16(128);
     uint32_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        const __m128i a = _mm_srli_epi16(_mm_add_epi16(FilterPair(row, offsets + i, weights + 8 * i), half), 8);
-        const __m128i b =
-            _mm_srli_epi16(_mm_add_epi16(FilterPair(row, offsets + i + 2, weights + 8 * i + 16), half), 8);
+        const __m128i a = _mm_srli_epi16(_mm_add_epi16(FilterPair(row, taps, i), half), 8);
+        const __m128i b = _mm_srli_epi16(_mm_add_epi16(FilterPair(row, taps, i + 2), half), 8);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_packus_epi16(a, b));
     }
     for (; i < count; ++i) {
         for (uint32_t c = 0; c < 4; ++c) {
-            out[4 * i + c] = static_cast<uint8_t>((FilterChannel(row, offsets, weights, i, c) + 128) >> 8);
+            out[4 * i + c] = static_cast<uint8_t>((FilterChannel(row, taps, i, c) + 128) >> 8);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "raster/ColumnTapTable.h"
 #include "raster/QuadAnalysis.h"
 #include "raster/RasterTypes.h"
 #include "raster/WorkerPool.h"
@@ -25,8 +26,7 @@ inline constexpr uint64_t kParallelPixels = 1u << 16;
 
 // What the fast paths reuse from draw to draw; the buffers only grow.
 struct FastPathScratch {
-    std::vector<uint32_t> columnOffsets;  // byte offset of the left tap per target column
-    std::vector<uint16_t> columnWeights;  // per column: 4 x (256 - w), then 4 x w
+    ColumnTapTable columns;
     PartScratch parts[kMaxParts];
     WorkerPool workers{DefaultConcurrency()};
 

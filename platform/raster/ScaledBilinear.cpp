@@ -33,28 +33,11 @@ TapPair TapsAt(double texelCoordinate, uint32_t size) {
     return TapPair{first, weight};
 }
 
-// The step in bytes between the left taps of neighbouring columns when every
-// column's taps lie midway between two texels (weight 128) at a constant
-// step, as downscales by an even whole factor give; 0 otherwise.
-uint32_t MidpointStride(const uint32_t* offsets, const uint16_t* weights, uint32_t width) {
-    if (width < 2 || offsets[1] < offsets[0]) {
-        return 0;
-    }
-    const uint32_t stride = offsets[1] - offsets[0];
-    for (uint32_t i = 0; i < width; ++i) {
-        if (weights[8 * size_t{i}] != 128 || offsets[i] != offsets[0] + uint64_t{stride} * i) {
-            return 0;
-        }
-    }
-    return stride;
-}
-
 struct ScaleJob {
     const DrawCall& call;
     const QuadPlan& plan;
     FastPathScratch& scratch;
     uint32_t width;
-    uint32_t midpointStride;
 };
 
 // Target rows of one part; each part keeps its own two filtered rows.
@@ -63,8 +46,9 @@ void ScaleRowsPart(void* context, uint32_t part, uint32_t parts) {
     const TextureView& texture = job.call.pixel.singleSample->texture;
     const RenderTarget& target = job.call.target;
     const uint32_t width = job.width;
-    const uint32_t* offsets = job.scratch.columnOffsets.data();
-    const uint16_t* weights = job.scratch.columnWeights.data();
+    const ColumnTapTable& columns = job.scratch.columns;
+    const ColumnTaps taps = columns.Taps();
+    const uint32_t midpointStride = columns.MidpointStride();
     PartScratch& own = job.scratch.parts[part];
     const BilinearKernels& kernels = FastestBilinearKernels();
     own.filteredRows.resize(std::max<size_t>(own.filteredRows.size(), size_t{width} * 8));
@@ -80,8 +64,7 @@ void ScaleRowsPart(void* context, uint32_t part, uint32_t parts) {
             }
         }
         const uint32_t k = rowTexel[0] == keep ? 1 : 0;
-        kernels.filterRow(texture.data + static_cast<size_t>(texelRow) * texture.rowPitch, offsets, weights, width,
-                          rows[k]);
+        kernels.filterRow(texture.data + static_cast<size_t>(texelRow) * texture.rowPitch, taps, width, rows[k]);
         rowTexel[k] = texelRow;
         return rows[k];
     };
@@ -91,24 +74,24 @@ void ScaleRowsPart(void* context, uint32_t part, uint32_t parts) {
     int32_t first = 0, end = 0;
     PartRows(plan.dest, part, parts, first, end);
     for (int32_t y = first; y < end; ++y) {
-        TapPair taps = TapsAt(plan.vScale * (y + 0.5) + plan.vOffset, texture.height);
-        if (taps.weight == 256) {
-            taps = TapPair{taps.first + 1, 0};
+        TapPair vertical = TapsAt(plan.vScale * (y + 0.5) + plan.vOffset, texture.height);
+        if (vertical.weight == 256) {
+            vertical = TapPair{vertical.first + 1, 0};
         }
         uint8_t* targetRow = target.data + static_cast<size_t>(y) * target.rowPitch + size_t(plan.dest.x0) * 4;
         uint8_t* out = blend ? own.span.data() : targetRow;
-        const uint8_t* texelRow = texture.data + static_cast<size_t>(taps.first) * texture.rowPitch;
-        if (job.midpointStride != 0 && taps.weight == 0) {
-            kernels.averagePairs(texelRow + offsets[0], job.midpointStride, width, out);
-        } else if (job.midpointStride != 0 && taps.weight == 128) {
-            kernels.averageQuads(texelRow + offsets[0], texelRow + texture.rowPitch + offsets[0], job.midpointStride,
-                                 width, out);
-        } else if (taps.weight == 0) {
-            kernels.filterRowRounded(texelRow, offsets, weights, width, out);
+        const uint8_t* texelRow = texture.data + static_cast<size_t>(vertical.first) * texture.rowPitch;
+        if (midpointStride != 0 && vertical.weight == 0) {
+            kernels.averagePairs(texelRow + columns.FirstOffset(), midpointStride, width, out);
+        } else if (midpointStride != 0 && vertical.weight == 128) {
+            kernels.averageQuads(texelRow + columns.FirstOffset(), texelRow + texture.rowPitch + columns.FirstOffset(),
+                                 midpointStride, width, out);
+        } else if (vertical.weight == 0) {
+            kernels.filterRowRounded(texelRow, taps, width, out);
         } else {
-            const uint16_t* top = filtered(taps.first, taps.first + 1);
-            const uint16_t* bottom = filtered(taps.first + 1, taps.first);
-            kernels.blendRows(top, bottom, taps.weight, width, out);
+            const uint16_t* top = filtered(vertical.first, vertical.first + 1);
+            const uint16_t* bottom = filtered(vertical.first + 1, vertical.first);
+            kernels.blendRows(top, bottom, vertical.weight, width, out);
         }
         if (blend) {
             BlendSourceOverSpan(targetRow, out, width);
@@ -122,17 +105,14 @@ void DrawScaledBilinear(const DrawCall& call, const QuadPlan& plan, FastPathScra
     const TextureView& texture = call.pixel.singleSample->texture;
     const uint32_t width = static_cast<uint32_t>(plan.dest.x1 - plan.dest.x0);
     // The column taps are the same for every row: computed once, shared by the parts.
-    scratch.columnOffsets.resize(std::max<size_t>(scratch.columnOffsets.size(), width));
-    scratch.columnWeights.resize(std::max<size_t>(scratch.columnWeights.size(), size_t{width} * 8));
+    scratch.columns.Resize(width);
     for (uint32_t i = 0; i < width; ++i) {
         const double u = plan.uScale * (plan.dest.x0 + i + 0.5) + plan.uOffset;
         const TapPair taps = TapsAt(u, texture.width);
-        scratch.columnOffsets[i] = static_cast<uint32_t>(taps.first * 4);
-        std::fill_n(&scratch.columnWeights[8 * size_t{i}], 4, static_cast<uint16_t>(256 - taps.weight));
-        std::fill_n(&scratch.columnWeights[8 * size_t{i} + 4], 4, static_cast<uint16_t>(taps.weight));
+        scratch.columns.Set(i, static_cast<uint32_t>(taps.first), taps.weight);
     }
-    ScaleJob job{call, plan, scratch, width,
-                 MidpointStride(scratch.columnOffsets.data(), scratch.columnWeights.data(), width)};
+    scratch.columns.Finish(texture.width);
+    ScaleJob job{call, plan, scratch, width};
     scratch.workers.Run(&ScaleRowsPart, &job, scratch.PartsFor(plan.dest));
 }
 

@@ -1,37 +1,58 @@
 // The instruction sets of the scaled filter's inner loops give the same
 // integers: random texel rows, taps anywhere in the row (also overlapping and
-// out of order), every weight from 0 to 256 and row lengths around each
-// vector width, compared value for value with the SSE2 loops; and the
+// out of order) or marching along it (read through windows), every weight from 0 to 256 and row lengths around each
+// vector width, compared value for value with the SSE2 loops and the filter
+// as plain arithmetic; and the
 // average kernels of each set against the general SSE2 loops on the taps
 // they stand for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
 #include "raster/BilinearKernels.h"
+#include "raster/ColumnTapTable.h"
 
 namespace {
 
 using platform::raster::Avx2BilinearKernels;
 using platform::raster::BilinearKernels;
+using platform::raster::ColumnTapTable;
+using platform::raster::ColumnTaps;
 using platform::raster::Sse2BilinearKernels;
 
-struct Taps {
-    std::vector<uint32_t> offsets;
-    std::vector<uint16_t> weights;  // per column: 4 x (256 - w), then 4 x w
-};
+// Taps anywhere in the row, or marching along it by zero to two texels a
+// column (as the ratios up to about 2:1 do, so that most groups have windows).
+struct RandomTaps {
+    std::vector<uint32_t> texels, weights;  // each column's left tap and right weight
+    ColumnTapTable table;
 
-Taps RandomTaps(std::mt19937& rng, uint32_t count, uint32_t rowTexels) {
-    Taps taps;
-    for (uint32_t i = 0; i < count; ++i) {
-        taps.offsets.push_back(static_cast<uint32_t>(rng() % (rowTexels - 1)) * 4);
-        const uint16_t weight = static_cast<uint16_t>(rng() % 257);
-        taps.weights.insert(taps.weights.end(), 4, static_cast<uint16_t>(256 - weight));
-        taps.weights.insert(taps.weights.end(), 4, weight);
+    RandomTaps(std::mt19937& rng, uint32_t count, uint32_t rowTexels, bool marching) {
+        table.Resize(count);
+        uint32_t texel = static_cast<uint32_t>(rng() % 4);
+        for (uint32_t i = 0; i < count; ++i) {
+            texel = marching ? std::min(texel + static_cast<uint32_t>(rng() % 3), rowTexels - 2)
+                             : static_cast<uint32_t>(rng() % (rowTexels - 1));
+            texels.push_back(texel);
+            weights.push_back(static_cast<uint32_t>(rng() % 257));
+            table.Set(i, texel, weights.back());
+        }
+        table.Finish(rowTexels);
     }
-    return taps;
-}
+
+    // The filter as plain arithmetic.
+    std::vector<uint16_t> Filtered(const std::vector<uint8_t>& row) const {
+        std::vector<uint16_t> out;
+        for (size_t i = 0; i < texels.size(); ++i) {
+            for (uint32_t c = 0; c < 4; ++c) {
+                out.push_back(static_cast<uint16_t>(row[4 * texels[i] + c] * (256 - weights[i]) +
+                                                    row[4 * texels[i] + 4 + c] * weights[i]));
+            }
+        }
+        return out;
+    }
+};
 
 template <typename T>
 std::vector<T> RandomValues(std::mt19937& rng, size_t count, uint32_t limit) {
@@ -46,21 +67,29 @@ TEST(BilinearKernels, EveryInstructionSetGivesTheSameIntegers) {
     const BilinearKernels& base = Sse2BilinearKernels();
     std::mt19937 rng(15);
     constexpr uint32_t kRowTexels = 97;
+    uint32_t windowedGroups = 0;
     for (uint32_t count = 0; count <= 41; ++count) {
         SCOPED_TRACE(count);
         for (int round = 0; round < 8; ++round) {
             const std::vector<uint8_t> row = RandomValues<uint8_t>(rng, kRowTexels * 4, 256);
-            const Taps taps = RandomTaps(rng, count, kRowTexels);
+            const RandomTaps random(rng, count, kRowTexels, round % 2 == 1);
+            const ColumnTaps taps = random.table.Taps();
+            windowedGroups += taps.windowedGroups;
 
+            const std::vector<uint16_t> expected = random.Filtered(row);
             std::vector<uint16_t> filtered(count * 4, 1), filteredWide(count * 4, 2);
-            base.filterRow(row.data(), taps.offsets.data(), taps.weights.data(), count, filtered.data());
-            wide->filterRow(row.data(), taps.offsets.data(), taps.weights.data(), count, filteredWide.data());
-            EXPECT_EQ(filtered, filteredWide);
+            base.filterRow(row.data(), taps, count, filtered.data());
+            wide->filterRow(row.data(), taps, count, filteredWide.data());
+            EXPECT_EQ(expected, filtered);
+            EXPECT_EQ(expected, filteredWide);
 
+            std::vector<uint8_t> expectedRounded;
+            for (const uint16_t h : expected) expectedRounded.push_back(static_cast<uint8_t>((h + 128) >> 8));
             std::vector<uint8_t> rounded(count * 4, 1), roundedWide(count * 4, 2);
-            base.filterRowRounded(row.data(), taps.offsets.data(), taps.weights.data(), count, rounded.data());
-            wide->filterRowRounded(row.data(), taps.offsets.data(), taps.weights.data(), count, roundedWide.data());
-            EXPECT_EQ(rounded, roundedWide);
+            base.filterRowRounded(row.data(), taps, count, rounded.data());
+            wide->filterRowRounded(row.data(), taps, count, roundedWide.data());
+            EXPECT_EQ(expectedRounded, rounded);
+            EXPECT_EQ(expectedRounded, roundedWide);
 
             // Filtered rows reach 255 * 256.
             const std::vector<uint16_t> top = RandomValues<uint16_t>(rng, count * 4, 255 * 256 + 1);
@@ -72,16 +101,18 @@ TEST(BilinearKernels, EveryInstructionSetGivesTheSameIntegers) {
             EXPECT_EQ(blended, blendedWide) << "weight " << weight;
         }
     }
+    EXPECT_GT(windowedGroups, 100u) << "the marching taps hardly ever had windows";
 }
 
-// Taps midway between two texels, `stride` bytes apart, from `first` on.
-Taps MidpointTaps(uint32_t count, uint32_t first, uint32_t stride) {
-    Taps taps;
+// Taps midway between two texels, `stride` bytes apart, from texel `first` on.
+ColumnTapTable MidpointTaps(uint32_t count, uint32_t first, uint32_t stride, uint32_t rowTexels) {
+    ColumnTapTable table;
+    table.Resize(count);
     for (uint32_t i = 0; i < count; ++i) {
-        taps.offsets.push_back(first + i * stride);
-        taps.weights.insert(taps.weights.end(), 8, uint16_t{128});
+        table.Set(i, first + i * stride / 4, 128);
     }
-    return taps;
+    table.Finish(rowTexels);
+    return table;
 }
 
 TEST(BilinearKernels, AveragesGiveTheGeneralFilterIntegers) {
@@ -95,17 +126,22 @@ TEST(BilinearKernels, AveragesGiveTheGeneralFilterIntegers) {
         for (uint32_t count = 1; count <= 41; ++count) {
             SCOPED_TRACE(testing::Message() << "stride " << stride << ", " << count << " pixels");
             // The rows end right after the last pair, so an overread shows under the sanitizer.
-            const uint32_t first = 4 * (count % 3);
+            const uint32_t firstTexel = count % 3;
+            const uint32_t first = 4 * firstTexel;
             const size_t bytes = first + size_t{count - 1} * stride + 8;
             const std::vector<uint8_t> top = RandomValues<uint8_t>(rng, bytes, 256);
             const std::vector<uint8_t> bottom = RandomValues<uint8_t>(rng, bytes, 256);
-            const Taps taps = MidpointTaps(count, first, stride);
+            const ColumnTapTable table = MidpointTaps(count, firstTexel, stride, static_cast<uint32_t>(bytes / 4));
+            if (count >= 2) {
+                EXPECT_EQ(table.MidpointStride(), stride);
+            }
+            const ColumnTaps taps = table.Taps();
 
             std::vector<uint8_t> rounded(count * 4);
-            base.filterRowRounded(top.data(), taps.offsets.data(), taps.weights.data(), count, rounded.data());
+            base.filterRowRounded(top.data(), taps, count, rounded.data());
             std::vector<uint16_t> filteredTop(count * 4), filteredBottom(count * 4);
-            base.filterRow(top.data(), taps.offsets.data(), taps.weights.data(), count, filteredTop.data());
-            base.filterRow(bottom.data(), taps.offsets.data(), taps.weights.data(), count, filteredBottom.data());
+            base.filterRow(top.data(), taps, count, filteredTop.data());
+            base.filterRow(bottom.data(), taps, count, filteredBottom.data());
             std::vector<uint8_t> blended(count * 4);
             base.blendRows(filteredTop.data(), filteredBottom.data(), 128, count, blended.data());
 
