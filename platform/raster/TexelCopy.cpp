@@ -26,15 +26,15 @@ struct CopyJob {
     ptrdiff_t pitch;  // of the target
     int32_t width;
     int32_t height;
-    bool large;  // see kLargeBytes and Copy
+    bool streamed;  // see kStreamingBytes
 };
 
 // Quads this large are written with streaming stores: they outgrow the
 // caches before the next draw reads them, and streaming stores do not read
 // the target's lines in first. Small ones stay cached for that draw.
-constexpr size_t kLargeBytes = size_t{1} << 20;
+constexpr size_t kStreamingBytes = size_t{1} << 20;
 
-bool Large(int32_t width, int32_t height) { return size_t(width) * size_t(height) * 4 >= kLargeBytes; }
+size_t Bytes(int32_t width, int32_t height) { return size_t(width) * size_t(height) * 4; }
 
 CopyJob MakeJob(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch) {
     const TextureView& texture = call.pixel.singleSample->texture;
@@ -46,7 +46,8 @@ CopyJob MakeJob(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scr
     const int32_t width = plan.dest.x1 - plan.dest.x0;
     const int32_t height = plan.dest.y1 - plan.dest.y0;
     uint8_t* origin = call.target.data + plan.dest.y0 * pitch + ptrdiff_t{plan.dest.x0} * 4;
-    return CopyJob{plan, scratch, walk, AlphaFill(texture.layout), origin, pitch, width, height, Large(width, height)};
+    return CopyJob{plan, scratch, walk, AlphaFill(texture.layout), origin, pitch, width, height,
+                   Bytes(width, height) >= kStreamingBytes};
 }
 
 inline void CopyTexel(const uint8_t* from, uint8_t* to, uint32_t alphaFill) {
@@ -113,7 +114,7 @@ void CopyForwardRow(const uint8_t* from, uint8_t* to, int32_t pixels, uint32_t a
 
 void CopyRows(const CopyJob& job) {
     const int32_t width = job.width;
-    const bool streamed = job.large;
+    const bool streamed = job.streamed;
     const __m128i fill = _mm_set1_epi32(static_cast<int>(job.alphaFill));
     for (int32_t b = 0; b < job.height; ++b) {
         const uint8_t* texel = job.walk.first + b * job.walk.perRow;
@@ -260,16 +261,23 @@ void CopyPart(void* context, uint32_t part, uint32_t parts) {
     kCopy(band);
 }
 
-// Small copies stay on the calling thread: waking workers for each dirty
-// rectangle measured slower than one core. Large ones come from memory, and one core's outstanding misses bound what it
-// reads: they are split into bands of target rows on the workers.
+// Copies stay on the calling thread, up to whole 1080p frames: waking
+// workers for them measured dearer than the time they save. From this size
+// on (a 4K frame is twice as large) one core's copy from memory, bound by
+// its outstanding misses, adds milliseconds to the frame's latency: such
+// copies are split into bands of target rows on two cores (more saturate the
+// memory and cost processor time for little gain).
+constexpr size_t kSplitBytes = size_t{16} << 20;
+constexpr uint32_t kSplitParts = 2;
+
 template <void (*kCopy)(const CopyJob&)>
 void Copy(CopyJob& job) {
-    if (!job.large) {
+    if (Bytes(job.width, job.height) < kSplitBytes) {
         kCopy(job);
         return;
     }
-    const uint32_t parts = std::min(job.scratch.workers.Concurrency(), static_cast<uint32_t>(job.height));
+    const uint32_t parts =
+        std::min({kSplitParts, job.scratch.workers.Concurrency(), static_cast<uint32_t>(job.height)});
     job.scratch.workers.Run(&CopyPart<kCopy>, &job, parts);
 }
 

@@ -1,5 +1,6 @@
-// Large scaled quads are split across worker threads; the result must be the
-// same bytes as on one thread.
+// Large scaled quads and large 1:1 copies (upright and turned, from textures
+// with and without stored alpha) are split across worker threads; the result
+// must be the same bytes as on one thread.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -15,6 +16,7 @@ struct BigCase {
     uint32_t textureW, textureH, targetW, targetH;
     float tex[4][2];
     bool blend;
+    bool alphaNotStored = false;
 };
 
 TEST(ParallelDraw, SplitQuadsGiveTheSameBytesAsOneThread) {
@@ -23,6 +25,8 @@ TEST(ParallelDraw, SplitQuadsGiveTheSameBytesAsOneThread) {
         {"stretch up, blended", 100, 90, 410, 300, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}, true},
         {"wide and few rows", 2000, 40, 1900, 35, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}, false},
         {"2:1 across, 1:1 down", 1200, 120, 600, 120, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}, false},
+        {"1:1 copy of 16 MiB", 2048, 2048, 2048, 2048, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}, false, true},
+        {"turned 1:1 copy of 16 MiB", 1024, 4096, 4096, 1024, {{1, 1}, {0, 1}, {1, 0}, {0, 0}}, false},
     };
     std::mt19937 rng(99);
     for (const BigCase& c : cases) {
@@ -34,6 +38,7 @@ TEST(ParallelDraw, SplitQuadsGiveTheSameBytesAsOneThread) {
         mesh.AddQuad(-1, 1, 1, -1, c.tex);
         SingleSampleStage stage;
         stage.texture = texture.AsTexture();
+        if (c.alphaNotStored) stage.texture.layout = PixelLayout::B8G8R8X8;
         auto draw = [&](uint32_t threads, uint32_t repeats) {
             Image target = background;
             DrawCall call;
