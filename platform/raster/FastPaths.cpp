@@ -42,9 +42,10 @@ constexpr FastPathEntry kFastPaths[] = {
 
 }  // namespace
 
-uint32_t FastPathScratch::PartsFor(const PixelRect& dest) const {
+uint32_t FastPathScratch::PartsFor(const PixelRect& dest, uint32_t sourceWidth, uint32_t sourceHeight) const {
     const uint64_t pixels = uint64_t(dest.x1 - dest.x0) * uint64_t(dest.y1 - dest.y0);
-    if (pixels < kParallelPixels) {
+    const uint64_t largest = std::max(pixels, uint64_t{sourceWidth} * sourceHeight);
+    if (pixels < kParallelPixels || largest * 4 < kParallelStretchBytes) {
         return 1;
     }
     return std::min({workers.Concurrency(), kMaxParts, static_cast<uint32_t>(dest.y1 - dest.y0)});

@@ -23,6 +23,11 @@ inline constexpr uint32_t kMaxParts = 8;
 // Quads smaller than this are drawn by the calling thread alone: waking the
 // workers would cost more than it saves.
 inline constexpr uint64_t kParallelPixels = 1u << 16;
+// Nor are stretches split that read and write less than a 4K frame's bytes
+// each: for a 1080p desktop in a window the workers' wake-ups cost more
+// processor time than they save (measured), and the time one core takes
+// shows in the latency only from about this size on.
+inline constexpr uint64_t kParallelStretchBytes = uint64_t{16} << 20;
 
 // What the fast paths reuse from draw to draw; the buffers only grow.
 struct FastPathScratch {
@@ -30,8 +35,9 @@ struct FastPathScratch {
     PartScratch parts[kMaxParts];
     WorkerPool workers{DefaultConcurrency()};
 
-    // How many parts `dest` is drawn in.
-    uint32_t PartsFor(const PixelRect& dest) const;
+    // How many parts `dest` is stretched in, from a texture of
+    // `sourceWidth` x `sourceHeight`.
+    uint32_t PartsFor(const PixelRect& dest, uint32_t sourceWidth, uint32_t sourceHeight) const;
 };
 
 // Rows [first, end) of `dest` for one part: the rows split as evenly as

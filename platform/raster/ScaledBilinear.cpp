@@ -113,7 +113,7 @@ void DrawScaledBilinear(const DrawCall& call, const QuadPlan& plan, FastPathScra
     }
     scratch.columns.Finish(texture.width);
     ScaleJob job{call, plan, scratch, width};
-    scratch.workers.Run(&ScaleRowsPart, &job, scratch.PartsFor(plan.dest));
+    scratch.workers.Run(&ScaleRowsPart, &job, scratch.PartsFor(plan.dest, texture.width, texture.height));
 }
 
 }  // namespace platform::raster

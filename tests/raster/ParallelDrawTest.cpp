@@ -25,6 +25,10 @@ TEST(ParallelDraw, SplitQuadsGiveTheSameBytesAsOneThread) {
         {"stretch up, blended", 100, 90, 410, 300, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}, true},
         {"wide and few rows", 2000, 40, 1900, 35, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}, false},
         {"2:1 across, 1:1 down", 1200, 120, 600, 120, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}, false},
+        // Stretches are split only from 16 MiB read or written on.
+        {"stretch down from 16 MiB", 2048, 2048, 1000, 700, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}, false},
+        {"stretch up to 16 MiB, blended", 300, 200, 2048, 2048, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}, true},
+        {"2:1 from 16 MiB", 2048, 2048, 1024, 1024, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}, false},
         {"1:1 copy of 16 MiB", 2048, 2048, 2048, 2048, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}, false, true},
         {"turned 1:1 copy of 16 MiB", 1024, 4096, 4096, 1024, {{1, 1}, {0, 1}, {1, 0}, {0, 0}}, false},
     };
