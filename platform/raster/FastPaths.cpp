@@ -45,10 +45,10 @@ constexpr FastPathEntry kFastPaths[] = {
 uint32_t FastPathScratch::PartsFor(const PixelRect& dest, uint32_t sourceWidth, uint32_t sourceHeight) const {
     const uint64_t pixels = uint64_t(dest.x1 - dest.x0) * uint64_t(dest.y1 - dest.y0);
     const uint64_t largest = std::max(pixels, uint64_t{sourceWidth} * sourceHeight);
-    if (pixels < kParallelPixels || largest * 4 < kParallelStretchBytes) {
+    if (pixels < kParallelPixels || largest * 4 < kSplitBytes) {
         return 1;
     }
-    return std::min({workers.Concurrency(), kMaxParts, static_cast<uint32_t>(dest.y1 - dest.y0)});
+    return std::min({workers.Concurrency(), kSplitParts, static_cast<uint32_t>(dest.y1 - dest.y0)});
 }
 
 void PartRows(const PixelRect& dest, uint32_t part, uint32_t parts, int32_t& first, int32_t& end) {

@@ -19,20 +19,22 @@ struct PartScratch {
     std::vector<uint8_t> span;           // one row of source colour before blending
 };
 
-inline constexpr uint32_t kMaxParts = 8;
 // Quads smaller than this are drawn by the calling thread alone: waking the
 // workers would cost more than it saves.
 inline constexpr uint64_t kParallelPixels = 1u << 16;
-// Nor are stretches split that read and write less than a 4K frame's bytes
-// each: for a 1080p desktop in a window the workers' wake-ups cost more
-// processor time than they save (measured), and the time one core takes
-// shows in the latency only from about this size on.
-inline constexpr uint64_t kParallelStretchBytes = uint64_t{16} << 20;
+// Nor are copies and stretches split that read and write less than a 4K
+// frame's bytes each: for a 1080p desktop the workers' wake-ups cost more
+// processor time than they save. From this size on, one core's reads from
+// memory, bound by its outstanding misses, show in the frame's latency: such
+// quads are split into bands of target rows on two cores; more parts saturate
+// the memory and cost processor time for little gain (measured in the viewer).
+inline constexpr uint64_t kSplitBytes = uint64_t{16} << 20;
+inline constexpr uint32_t kSplitParts = 2;
 
 // What the fast paths reuse from draw to draw; the buffers only grow.
 struct FastPathScratch {
     ColumnTapTable columns;
-    PartScratch parts[kMaxParts];
+    PartScratch parts[kSplitParts];
     WorkerPool workers{DefaultConcurrency()};
 
     // How many parts `dest` is stretched in, from a texture of

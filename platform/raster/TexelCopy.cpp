@@ -261,15 +261,6 @@ void CopyPart(void* context, uint32_t part, uint32_t parts) {
     kCopy(band);
 }
 
-// Copies stay on the calling thread, up to whole 1080p frames: waking
-// workers for them measured dearer than the time they save. From this size
-// on (a 4K frame is twice as large) one core's copy from memory, bound by
-// its outstanding misses, adds milliseconds to the frame's latency: such
-// copies are split into bands of target rows on two cores (more saturate the
-// memory and cost processor time for little gain).
-constexpr size_t kSplitBytes = size_t{16} << 20;
-constexpr uint32_t kSplitParts = 2;
-
 template <void (*kCopy)(const CopyJob&)>
 void Copy(CopyJob& job) {
     if (Bytes(job.width, job.height) < kSplitBytes) {
