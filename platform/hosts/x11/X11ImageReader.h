@@ -3,13 +3,12 @@
 // segment is a pixmap the server copies the root into at the same places
 // (CopyArea in bands of rows, child windows included), and the segment
 // itself can be the frame texture's storage: nothing is copied on our side.
-// Otherwise through
-// one shared-memory segment as large as the output when the server can
-// attach it, else with plain GetImage requests: large rectangles are read
-// in bands of rows, and all requests of a frame are sent before the first
-// reply is read, so that each band is copied while the server writes the
-// next and is read back while still in the cache. Roots of another pixel
-// format than ours are converted as they are copied.
+// Otherwise through one shared-memory segment as large as the output when
+// the server can attach it, else with plain GetImage requests: large
+// rectangles are read in bands of rows, and all requests of a frame are sent
+// before the first reply is read, so that each band is copied while the
+// server writes the next and is read back while still in the cache. Roots of
+// another pixel format than ours are converted as they are copied.
 #pragma once
 
 #include <memory>
