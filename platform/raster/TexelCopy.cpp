@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "raster/SourceOver.h"
+#include "raster/StreamedRowCopy.h"
 
 namespace platform::raster {
 namespace {
@@ -50,17 +51,6 @@ CopyJob MakeJob(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scr
                    Bytes(width, height) >= kStreamingBytes};
 }
 
-inline void CopyTexel(const uint8_t* from, uint8_t* to, uint32_t alphaFill) {
-    uint32_t texel;
-    std::memcpy(&texel, from, 4);
-    texel |= alphaFill;
-    std::memcpy(to, &texel, 4);
-}
-
-inline void CopyTexels(const uint8_t* from, uint8_t* to, int32_t pixels, uint32_t alphaFill) {
-    for (int32_t x = 0; x < pixels; ++x) CopyTexel(from + ptrdiff_t{x} * 4, to + ptrdiff_t{x} * 4, alphaFill);
-}
-
 // Any orientation, one target row at a time through the span and the blend.
 void BlendCopy(const CopyJob& job) {
     std::vector<uint8_t>& span = job.scratch.parts[0].span;
@@ -78,36 +68,17 @@ void BlendCopy(const CopyJob& job) {
 inline __m128i Reverse4(__m128i v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)); }
 
 
-// One forward row of `pixels` pixels, with streaming stores or ordinary
-// ones; `alphaFill` is ORed into every pixel.
-template <bool kStreaming>
+// One forward row of `pixels` pixels, `alphaFill` ORed into every pixel.
 void CopyForwardRow(const uint8_t* from, uint8_t* to, int32_t pixels, uint32_t alphaFill) {
     const __m128i fill = _mm_set1_epi32(static_cast<int>(alphaFill));
     int32_t x = 0;
-    if constexpr (kStreaming) {
-        // Streaming stores need a 16-byte aligned target.
-        for (; x < pixels && (reinterpret_cast<uintptr_t>(to + ptrdiff_t{x} * 4) & 15) != 0; ++x) {
-            CopyTexel(from + ptrdiff_t{x} * 4, to + ptrdiff_t{x} * 4, alphaFill);
-        }
-    }
     for (; x + 16 <= pixels; x += 16) {
         const __m128i* in = reinterpret_cast<const __m128i*>(from + ptrdiff_t{x} * 4);
         __m128i* out = reinterpret_cast<__m128i*>(to + ptrdiff_t{x} * 4);
-        const __m128i v0 = _mm_or_si128(_mm_loadu_si128(in), fill);
-        const __m128i v1 = _mm_or_si128(_mm_loadu_si128(in + 1), fill);
-        const __m128i v2 = _mm_or_si128(_mm_loadu_si128(in + 2), fill);
-        const __m128i v3 = _mm_or_si128(_mm_loadu_si128(in + 3), fill);
-        if constexpr (kStreaming) {
-            _mm_stream_si128(out, v0);
-            _mm_stream_si128(out + 1, v1);
-            _mm_stream_si128(out + 2, v2);
-            _mm_stream_si128(out + 3, v3);
-        } else {
-            _mm_storeu_si128(out, v0);
-            _mm_storeu_si128(out + 1, v1);
-            _mm_storeu_si128(out + 2, v2);
-            _mm_storeu_si128(out + 3, v3);
-        }
+        _mm_storeu_si128(out, _mm_or_si128(_mm_loadu_si128(in), fill));
+        _mm_storeu_si128(out + 1, _mm_or_si128(_mm_loadu_si128(in + 1), fill));
+        _mm_storeu_si128(out + 2, _mm_or_si128(_mm_loadu_si128(in + 2), fill));
+        _mm_storeu_si128(out + 3, _mm_or_si128(_mm_loadu_si128(in + 3), fill));
     }
     CopyTexels(from + ptrdiff_t{x} * 4, to + ptrdiff_t{x} * 4, pixels - x, alphaFill);
 }
@@ -116,16 +87,17 @@ void CopyRows(const CopyJob& job) {
     const int32_t width = job.width;
     const bool streamed = job.streamed;
     const __m128i fill = _mm_set1_epi32(static_cast<int>(job.alphaFill));
+    const StreamRow streamRow = FastestStreamRow();
     for (int32_t b = 0; b < job.height; ++b) {
         const uint8_t* texel = job.walk.first + b * job.walk.perRow;
         uint8_t* out = job.origin + b * job.pitch;
         if (job.plan.stepXU > 0) {
             if (streamed) {
-                CopyForwardRow<true>(texel, out, width, job.alphaFill);
+                streamRow(texel, out, width, job.alphaFill);
             } else if (job.alphaFill == 0) {
                 std::memcpy(out, texel, static_cast<size_t>(width) * 4);
             } else {
-                CopyForwardRow<false>(texel, out, width, job.alphaFill);
+                CopyForwardRow(texel, out, width, job.alphaFill);
             }
             continue;
         }
@@ -284,7 +256,7 @@ void DrawTexelRows(const DrawCall& call, const QuadPlan& plan, FastPathScratch& 
 }
 
 void CopyPixelRow(const uint8_t* from, uint8_t* to, uint32_t pixels, uint32_t alphaFill) {
-    CopyForwardRow<false>(from, to, static_cast<int32_t>(pixels), alphaFill);
+    CopyForwardRow(from, to, static_cast<int32_t>(pixels), alphaFill);
 }
 
 void DrawTexelColumns(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch) {
