@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
     // one host; the window is our own, so any host can show it.
     platform::HostChoice Choice = platform::ChooseHost(platform::kAnyHostKind);
     if (!Choice.host) {
+        // A box has said why already.
+        if (Choice.userTold) return EXIT_SUCCESS;
         std::fprintf(stderr, "WindowViewer: %s\n", Choice.problem.c_str());
         return EXIT_FAILURE;
     }

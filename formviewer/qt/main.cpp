@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     // Before the toolkit, which would end the process its own way on a
     // display it cannot open.
     platform::HostChoice Choice = platform::ChooseHost(platform::kAnyHostKind);
-    if (!Choice.host) return Refuse(Choice.problem);
+    if (!Choice.host) return Choice.userTold ? EXIT_SUCCESS : Refuse(Choice.problem);
     // A choice the user made stands.
     const char* Needed = ToolkitPlatformFor(Choice.kind);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", Needed ? Needed : "offscreen");

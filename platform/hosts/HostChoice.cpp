@@ -30,81 +30,90 @@ constexpr const char* kSimulatedHint = "; SKYRIFT_HOST=sim runs the simulated de
 struct HostOption {
     HostKind kind;
     const char* name;  // as $SKYRIFT_HOST spells it
-    // Null when the host cannot run, with the reason in `problem`.
-    std::shared_ptr<IHost> (*open)(std::string& problem);
+    // No host when it cannot run, with the reason in `problem` (or the user
+    // told in a box).
+    HostChoice (*open)();
 };
 
 enum class WaylandCapture { Automatic, ScreenCopy, Portal };
 
+HostChoice Opened(std::shared_ptr<IHost> host) {
+    HostChoice choice;
+    choice.host = std::move(host);
+    return choice;
+}
+
+HostChoice Unreachable(std::string problem) {
+    HostChoice choice;
+    choice.problem = std::move(problem);
+    return choice;
+}
+
+// The user has been told in a box why `host` cannot serve.
+HostChoice Told(IHost& host, const std::wstring& text) {
+    host.MessageBoxes().Show(text, L"Velmar Skyrift", MB_OK | MB_ICONERROR);
+    HostChoice choice;
+    choice.userTold = true;
+    return choice;
+}
+
 // A Wayland session captures through the screen-copy protocol where the
 // compositor offers it, else through the desktop portal. One that can do
 // neither (no screen copy, the portal refused or is missing) is told why and
-// the program ends: XWayland's X root would show only the X clients, a wrong
-// picture.
-std::shared_ptr<IHost> OpenWaylandWith(WaylandCapture capture, std::string& problem) {
+// no other host is tried: XWayland's X root would show only the X clients, a
+// wrong picture.
+HostChoice OpenWaylandWith(WaylandCapture capture) {
 #if SKYRIFT_HAVE_WAYLAND
     const char* named = std::getenv("WAYLAND_DISPLAY");
     if (named == nullptr || *named == '\0') {
-        problem = "no Wayland display is named (WAYLAND_DISPLAY is not set)";
-        return nullptr;
+        return Unreachable("no Wayland display is named (WAYLAND_DISPLAY is not set)");
     }
     std::shared_ptr<wayland::WaylandHost> host = wayland::WaylandHost::Open();
-    if (!host) {
-        problem = "cannot connect to the Wayland display \"" + std::string(named) + "\"";
-        return host;
-    }
-    if (capture != WaylandCapture::Portal && host->CanCapture()) return host;
+    if (!host) return Unreachable("cannot connect to the Wayland display \"" + std::string(named) + "\"");
+    if (capture != WaylandCapture::Portal && host->CanCapture()) return Opened(host);
     std::wstring text = kNoScreenCopyText;
 #if SKYRIFT_HAVE_PORTAL
     if (capture != WaylandCapture::ScreenCopy) {
         std::string failure;
-        if (host->CaptureThroughPortal(failure)) return host;
+        if (host->CaptureThroughPortal(failure)) return Opened(host);
         text = std::wstring(failure.begin(), failure.end());
         if (capture == WaylandCapture::Automatic) text += L"\n\n" + std::wstring(kNoScreenCopyText);
     }
 #endif
-    host->MessageBoxes().Show(text, L"Velmar Skyrift", MB_OK | MB_ICONERROR);
-    std::exit(0);
+    return Told(*host, text);
 #else
     static_cast<void>(capture);
-    static_cast<void>(problem);  // not built: nothing to say
-    return nullptr;
+    return HostChoice{};  // not built: nothing to say
 #endif
 }
 
-std::shared_ptr<IHost> OpenWayland(std::string& problem) {
-    return OpenWaylandWith(WaylandCapture::Automatic, problem);
-}
-std::shared_ptr<IHost> OpenWaylandScreenCopy(std::string& problem) {
-    return OpenWaylandWith(WaylandCapture::ScreenCopy, problem);
-}
-std::shared_ptr<IHost> OpenWaylandPortal(std::string& problem) {
-    return OpenWaylandWith(WaylandCapture::Portal, problem);
-}
+HostChoice OpenWayland() { return OpenWaylandWith(WaylandCapture::Automatic); }
+HostChoice OpenWaylandScreenCopy() { return OpenWaylandWith(WaylandCapture::ScreenCopy); }
+HostChoice OpenWaylandPortal() { return OpenWaylandWith(WaylandCapture::Portal); }
 
-// An X screen whose pixels cannot be read is told so and the program ends,
-// rather than rebuilding its capture for ever.
-std::shared_ptr<IHost> OpenX11(std::string& problem) {
+// An X screen whose pixels cannot be read is told so, rather than
+// rebuilding its capture for ever.
+HostChoice OpenX11() {
 #if SKYRIFT_HAVE_X11
+    std::string problem;
     std::shared_ptr<x11::X11Host> host = x11::X11Host::Open({}, &problem);
-    if (!host || host->CanCapture()) return host;
+    if (!host) return Unreachable(problem);
+    if (host->CanCapture()) return Opened(host);
     const std::wstring text =
         L"The screen of this X server cannot be captured: its root window has " + x11::FromUtf8(host->RootFormat()) +
         L". Velmar Skyrift reads TrueColor screens of 8, 16 or 32 bits per pixel (depth 8, 15, 16, 24 or 30) and "
         L"8-bit screens with a fixed palette (StaticGray, StaticColor).";
-    host->MessageBoxes().Show(text, L"Velmar Skyrift", MB_OK | MB_ICONERROR);
-    std::exit(0);
+    return Told(*host, text);
 #else
-    static_cast<void>(problem);
-    return nullptr;
+    return HostChoice{};
 #endif
 }
 
-std::shared_ptr<IHost> OpenSimulated(std::string&) {
+HostChoice OpenSimulated() {
     auto simulated = std::make_shared<sim::SimulatedHost>(sim::SimulatedClock::Mode::RealTime);
     // Something to show: a desktop whose content keeps moving.
     sim::InstallDemoDesktop(simulated);
-    return simulated;
+    return Opened(simulated);
 }
 
 constexpr HostOption kHostOptions[] = {
@@ -142,10 +151,8 @@ const HostOption* AskedFor(std::span<const HostKind> usable) {
 }
 
 HostChoice Open(const HostOption& option) {
-    HostChoice choice;
+    HostChoice choice = option.open();
     choice.kind = option.kind;
-    choice.host = option.open(choice.problem);
-    if (choice.host) choice.problem.clear();
     return choice;
 }
 
@@ -156,7 +163,7 @@ HostChoice ChooseHost(std::span<const HostKind> usable) {
     std::string problems;
     if (asked != nullptr) {
         HostChoice choice = Open(*asked);
-        if (choice.host) return choice;
+        if (choice.host || choice.userTold) return choice;
         Say(std::string(asked->name) + " cannot be reached; choosing as without it");
         problems = choice.problem;
     }
@@ -164,7 +171,7 @@ HostChoice ChooseHost(std::span<const HostKind> usable) {
         // The simulated desktop only when asked for; the asked one was tried.
         if (kind == HostKind::Simulated || (asked != nullptr && kind == asked->kind)) continue;
         HostChoice choice = Open(OptionOf(kind));
-        if (choice.host) return choice;
+        if (choice.host || choice.userTold) return choice;
         if (!choice.problem.empty()) problems += (problems.empty() ? "" : "; ") + choice.problem;
     }
     HostChoice none;
@@ -178,6 +185,7 @@ std::shared_ptr<IHost> MakeDefaultHost() {
     if (!choice.host) {
         // Nothing runs without a host. The programs choose first and say so
         // themselves; this is the last word for any other caller.
+        if (choice.userTold) std::exit(EXIT_SUCCESS);
         std::fprintf(stderr, "%s\n", choice.problem.c_str());
         std::exit(EXIT_FAILURE);
     }

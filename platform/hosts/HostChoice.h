@@ -19,6 +19,9 @@ struct HostChoice {
     std::shared_ptr<IHost> host;  // none when no host to use can run
     HostKind kind = HostKind::Simulated;
     std::string problem;  // then why, as a sentence for the user
+    // No host, and the user has been shown why in a message box: the program
+    // ends quietly, with 0.
+    bool userTold = false;
 };
 
 // The host for a program that can use the kinds in `usable` (best first; a
@@ -30,7 +33,8 @@ struct HostChoice {
 // $WAYLAND_DISPLAY and captures through the compositor's screen copy where
 // offered, else through the desktop portal ("screencopy" or "portal" name the
 // Wayland host with one of the two); when neither can capture, a message box
-// says why and the program ends. The simulated host, streaming a moving demo
+// says why and the choice has no host, with `userTold` (so also for an X
+// screen whose pixels cannot be read). The simulated host, streaming a moving demo
 // desktop, runs only when named: a live desktop that cannot be reached is no
 // reason to show a made-up one, so the choice then has no host, and its
 // problem says which displays were tried and why they failed.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ScopedVariable.h"
@@ -76,6 +77,28 @@ TEST(HostChoice, AnUnreachableDisplayIsNamedWithTheReason) {
     EXPECT_FALSE(choice.host);
     EXPECT_NE(choice.problem.find("cannot open the X display \":60999\": no X server"), std::string::npos)
         << choice.problem;
+}
+
+// The box is the last word: the choice ends there, with no other host tried
+// and nothing for the program to add.
+TEST(HostChoice, AScreenThatCannotBeCapturedIsToldInABox) {
+    if (!ProgramOnPath("Xvfb") || !ProgramOnPath("xdotool") || !(ProgramOnPath("zenity") || ProgramOnPath("xmessage"))) {
+        GTEST_SKIP() << "Xvfb, xdotool or a dialog program missing";
+    }
+    XvfbServer server("640x480x8");  // PseudoColor: its pixels mean nothing without the palette
+    ASSERT_TRUE(server.Running());
+    const ScopedVariable asked("SKYRIFT_HOST", std::nullopt);
+    const ScopedVariable wayland("WAYLAND_DISPLAY", std::nullopt);
+    const ScopedVariable display("DISPLAY", server.Display());
+    const ScopedVariable desktop("XDG_CURRENT_DESKTOP", std::nullopt);
+    platform::HostChoice choice;
+    std::thread choosing([&] { choice = platform::ChooseHost(platform::kAnyHostKind); });
+    RunTool(server.Display(), {"xdotool", "search", "--sync", "--name", "^Velmar Skyrift$", "windowfocus", "--sync",
+                               "%1", "key", "Return"});
+    choosing.join();
+    EXPECT_FALSE(choice.host);
+    EXPECT_TRUE(choice.userTold);
+    EXPECT_EQ(choice.problem, "");
 }
 
 TEST(HostChoice, TheSimulatedHostHasADesktopToShow) {
