@@ -52,6 +52,41 @@ HRESULT CreateTextureOver(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc
     return S_OK;
 }
 
+TextureStorage StorageOf(ID3D11Texture2D* texture) {
+    const Texture2D* ours = Ours(texture);
+    return ours == nullptr ? nullptr : ours->SharedSurface();
+}
+
+HRESULT CreateStorageOver(ID3D11Texture2D* like, SharedPixelBlock block, TextureStorage& storage) {
+    storage.reset();
+    const Texture2D* ours = Ours(like);
+    if (ours == nullptr) return E_INVALIDARG;
+    const D3D11_TEXTURE2D_DESC& desc = ours->Surface().Desc();
+    const PixelBlock& pixels = block.pixels;
+    const bool fits = pixels.data != nullptr && pixels.width == desc.Width && pixels.height == desc.Height &&
+                      pixels.rowPitch / 4 >= desc.Width;
+    if (!fits || desc.Format != DXGI_FORMAT_B8G8R8A8_UNORM || ours->Surface().SharedHandle() != nullptr ||
+        ours->Surface().Mutex() != nullptr) {
+        return E_INVALIDARG;
+    }
+    storage = TextureSurface::CreateOver(desc, std::move(block), raster::PixelLayout::B8G8R8A8);
+    return S_OK;
+}
+
+bool Retarget(ID3D11Texture2D* texture, const TextureStorage& storage) {
+    Texture2D* ours = Ours(texture);
+    if (ours == nullptr || storage == nullptr) return false;
+    const D3D11_TEXTURE2D_DESC& now = ours->Surface().Desc();
+    const D3D11_TEXTURE2D_DESC& next = storage->Desc();
+    const bool same = now.Width == next.Width && now.Height == next.Height && now.Format == next.Format &&
+                      now.BindFlags == next.BindFlags && now.Usage == next.Usage &&
+                      now.CPUAccessFlags == next.CPUAccessFlags && now.MiscFlags == next.MiscFlags &&
+                      now.MipLevels == next.MipLevels && now.ArraySize == next.ArraySize;
+    if (!same) return false;
+    ours->Retarget(storage);
+    return true;
+}
+
 bool ReadPixels(ID3D11Texture2D* texture, TexturePixels& pixels) {
     const Texture2D* ours = Ours(texture);
     if (ours == nullptr) return false;

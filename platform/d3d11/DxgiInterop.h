@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <d3d11.h>
@@ -15,6 +16,7 @@
 
 namespace platform::d3d11 {
 class Texture2D;
+class TextureSurface;
 }
 
 namespace platform::d3d11::interop {
@@ -45,6 +47,19 @@ HRESULT CreateTexture(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc,
 // 4-byte pixels, or `desc` is shared or not B8G8R8A8.
 HRESULT CreateTextureOver(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc, SharedPixelBlock storage,
                           Microsoft::WRL::ComPtr<ID3D11Texture2D>& texture);
+
+// The storage behind a texture, held apart from any texture object, so that
+// a swap chain can point its one back buffer at one storage after another.
+using TextureStorage = std::shared_ptr<TextureSurface>;
+// What `texture` is drawn into now; null for foreign textures.
+TextureStorage StorageOf(ID3D11Texture2D* texture);
+// Storage of `like`'s description over a window's presentation buffer, each
+// pixel's four bytes kept as written. E_INVALIDARG when `block` does not hold
+// those pixels, or `like` is foreign, shared or not B8G8R8A8.
+HRESULT CreateStorageOver(ID3D11Texture2D* like, SharedPixelBlock block, TextureStorage& storage);
+// Points `texture`, with its views and bindings, at `storage`, which must
+// have its description; false (nothing changed) otherwise.
+bool Retarget(ID3D11Texture2D* texture, const TextureStorage& storage);
 
 // False (pixels untouched) for null or foreign textures.
 bool ReadPixels(ID3D11Texture2D* texture, TexturePixels& pixels);

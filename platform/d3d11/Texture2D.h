@@ -48,6 +48,12 @@ public:
     HRESULT STDMETHODCALLTYPE Unmap() override;
 
     TextureSurface& Surface() const { return *surface_; }
+    const std::shared_ptr<TextureSurface>& SharedSurface() const { return surface_; }
+    // A swap chain's back buffer moves between storages of the same
+    // description; its views and the context's bindings follow, since they
+    // reach the pixels through the texture. Only the thread that draws into
+    // it may do this.
+    void Retarget(std::shared_ptr<TextureSurface> surface) { surface_ = std::move(surface); }
 
     // The mapping shared by ID3D11DeviceContext::Map and IDXGISurface::Map:
     // E_INVALIDARG when the usage and CPU access do not allow `type`,
@@ -63,7 +69,7 @@ private:
     // A keyed-mutex call on a lost device: ends this texture's hold, if any.
     HRESULT EndLostHold(KeyedMutex& mutex);
 
-    const std::shared_ptr<TextureSurface> surface_;
+    std::shared_ptr<TextureSurface> surface_;
     std::atomic<bool> mapped_{false};
     bool mappedForWrite_ = false;  // set by the BeginMap that won mapped_
 };

@@ -33,18 +33,19 @@ TextureSurface::TextureSurface(const D3D11_TEXTURE2D_DESC& desc)
     if (desc.MiscFlags & D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX) keyedMutex_ = std::make_unique<KeyedMutex>();
 }
 
-TextureSurface::TextureSurface(const D3D11_TEXTURE2D_DESC& desc, SharedPixelBlock storage)
+TextureSurface::TextureSurface(const D3D11_TEXTURE2D_DESC& desc, SharedPixelBlock storage,
+                               raster::PixelLayout layout)
     : desc_(desc),
       pitch_(storage.pixels.rowPitch),
       outsideStorage_(std::move(storage)),
       pixels_(outsideStorage_.pixels.data),
-      layout_(raster::PixelLayout::B8G8R8X8),
+      layout_(layout),
       id_(NextSurfaceId()),
       writes_(desc.Width, desc.Height) {}
 
 std::shared_ptr<TextureSurface> TextureSurface::CreateOver(const D3D11_TEXTURE2D_DESC& desc,
-                                                           SharedPixelBlock storage) {
-    return std::shared_ptr<TextureSurface>(new TextureSurface(desc, std::move(storage)));
+                                                           SharedPixelBlock storage, raster::PixelLayout layout) {
+    return std::shared_ptr<TextureSurface>(new TextureSurface(desc, std::move(storage), layout));
 }
 
 std::shared_ptr<TextureSurface> TextureSurface::Create(const D3D11_TEXTURE2D_DESC& desc) {

@@ -21,10 +21,12 @@ public:
     // Zero-filled pixels; throws std::bad_alloc. A shared or keyed-mutex
     // description also registers a shared handle.
     static std::shared_ptr<TextureSurface> Create(const D3D11_TEXTURE2D_DESC& desc);
-    // Over storage made outside the device, whose alpha byte is not stored
-    // (PixelLayout::B8G8R8X8); it stays alive while the surface does.
+    // Over storage made outside the device; it stays alive while the surface
+    // does. By default its alpha byte is not stored (PixelLayout::B8G8R8X8);
+    // B8G8R8A8 keeps all four bytes (a window's presentation buffer).
     // `storage` must be as large as `desc` (4-byte pixels); not shared.
-    static std::shared_ptr<TextureSurface> CreateOver(const D3D11_TEXTURE2D_DESC& desc, SharedPixelBlock storage);
+    static std::shared_ptr<TextureSurface> CreateOver(const D3D11_TEXTURE2D_DESC& desc, SharedPixelBlock storage,
+                                                      raster::PixelLayout layout = raster::PixelLayout::B8G8R8X8);
     ~TextureSurface();
     TextureSurface(const TextureSurface&) = delete;
     TextureSurface& operator=(const TextureSurface&) = delete;
@@ -47,7 +49,7 @@ public:
 
 private:
     explicit TextureSurface(const D3D11_TEXTURE2D_DESC& desc);
-    TextureSurface(const D3D11_TEXTURE2D_DESC& desc, SharedPixelBlock storage);
+    TextureSurface(const D3D11_TEXTURE2D_DESC& desc, SharedPixelBlock storage, raster::PixelLayout layout);
 
     D3D11_TEXTURE2D_DESC desc_;
     uint32_t pitch_;

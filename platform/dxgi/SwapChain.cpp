@@ -60,6 +60,8 @@ HRESULT SwapChain::Create(ComPtr<ID3D11Device> device, ComPtr<Factory> factory, 
     created.Attach(new SwapChain(std::move(device), std::move(factory), window, desc));
     const HRESULT hr = created->MakeBackBuffer(desc, created->backBuffer_);
     if (FAILED(hr)) return hr;
+    created->ownStorage_ = d3d11::interop::StorageOf(created->backBuffer_.Get());
+    created->FollowWindow();
     swapChain = std::move(created);
     return S_OK;
 }
@@ -105,6 +107,7 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
         if (window == nullptr || !window->IsVisible()) return DXGI_STATUS_OCCLUDED;
         if (Flags & DXGI_PRESENT_TEST) return S_OK;
         for (UINT i = 0; i < SyncInterval; ++i) window->WaitForVerticalBlank();
+        if (windowBuffers_.Held() && windowBuffers_.Present(*window, backBuffer_.Get())) return S_OK;
 
         d3d11::interop::TexturePixels pixels;
         if (!d3d11::interop::ReadPixels(backBuffer_.Get(), pixels)) return E_FAIL;
@@ -112,6 +115,7 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
         const uint32_t height = pixels.height;
         if (pixels.layout == raster::PixelLayout::B8G8R8A8) {
             PresentBackBuffer(*window, pixels);
+            FollowWindow();
             return S_OK;
         }
         const size_t rowBytes = static_cast<size_t>(width) * 4;
@@ -146,6 +150,20 @@ void SwapChain::PresentBackBuffer(IHostWindow& window, const d3d11::interop::Tex
         window.Present(pixels.data, pixels.rowPitch, pixels.width, pixels.height);
     }
     presented_ = now;
+}
+
+void SwapChain::FollowWindow() {
+    windowBuffers_.Release();
+    const std::shared_ptr<IHostWindow> window = win32::HostWindowOf(window_);
+    uint32_t clientWidth = 0;
+    uint32_t clientHeight = 0;
+    if (window != nullptr) window->GetClientSize(clientWidth, clientHeight);
+    // Only a flip model leaves the back buffer's contents to the swap chain
+    // after a present; the window's buffers hold whatever it showed last.
+    const bool fits = window != nullptr && IsFlipModel(desc_.SwapEffect) && desc_.Format == DXGI_FORMAT_B8G8R8A8_UNORM &&
+                      clientWidth == desc_.Width && clientHeight == desc_.Height;
+    if (fits && windowBuffers_.Take(*window, backBuffer_.Get(), desc_.Width, desc_.Height)) return;
+    d3d11::interop::Retarget(backBuffer_.Get(), ownStorage_);
 }
 
 HRESULT SwapChain::GetBuffer(UINT Buffer, REFIID riid, void** ppSurface) {
@@ -214,7 +232,9 @@ HRESULT SwapChain::ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI
         ComPtr<ID3D11Texture2D> buffer;
         if (FAILED(hr = MakeBackBuffer(resized, buffer))) return hr;
         backBuffer_ = std::move(buffer);
+        ownStorage_ = d3d11::interop::StorageOf(backBuffer_.Get());
         desc_ = resized;
+        FollowWindow();
         return S_OK;
     });
 }

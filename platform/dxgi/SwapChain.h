@@ -1,5 +1,8 @@
 // A swap chain on a window: one back buffer that Present hands to the host
-// window, which shows it stretched to the client area.
+// window, which shows it stretched to the client area. A flip-model back
+// buffer of the window's size is drawn straight into the window's own
+// buffers where it offers them (WindowBackBuffers); otherwise into storage of
+// its own, whose pixels the window copies.
 #pragma once
 
 #include <vector>
@@ -8,6 +11,7 @@
 #include <wrl/client.h>
 
 #include "Factory.h"
+#include "WindowBackBuffers.h"
 #include "com/ComObject.h"
 #include "d3d11/DxgiInterop.h"
 #include "host/Host.h"
@@ -40,6 +44,9 @@ private:
 
     HRESULT MakeBackBuffer(const DXGI_SWAP_CHAIN_DESC1& desc, Microsoft::WRL::ComPtr<ID3D11Texture2D>& buffer);
     void PresentBackBuffer(IHostWindow& window, const d3d11::interop::TexturePixels& pixels);
+    // Points the back buffer at the window's buffers when they can be had
+    // for its size, else at its own storage.
+    void FollowWindow();
 
     // Declared first so that it is released last.
     const Microsoft::WRL::ComPtr<ID3D11Device> device_;
@@ -47,6 +54,8 @@ private:
     const HWND window_;
     DXGI_SWAP_CHAIN_DESC1 desc_;
     Microsoft::WRL::ComPtr<ID3D11Texture2D> backBuffer_;
+    d3d11::interop::TextureStorage ownStorage_;  // of backBuffer_, when not in the window's buffers
+    WindowBackBuffers windowBuffers_;
     std::vector<uint8_t> converted_;  // R8G8B8A8 back buffers, reordered for the host
     // The back buffer handed to the window last and where its write log stood then.
     d3d11::interop::WriteMark presented_;

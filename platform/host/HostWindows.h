@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <windows.h>
+
+#include "pixels/SharedPixelBlock.h"
 
 namespace platform {
 
@@ -34,6 +37,16 @@ struct HostWindowParams {
     uint32_t clientHeight = 0;
     // The window class it was made from; the desktop groups windows by it.
     std::wstring className;
+};
+
+// Buffers a window shows without copying them: the presenting thread draws
+// straight into them and hands them over by index.
+struct PresentationStorage {
+    // B8G8R8A8 of the size asked for; each pixel's four bytes stay as written
+    // (the fourth is not shown). They stay mapped while anyone holds them.
+    std::vector<SharedPixelBlock> buffers;
+    // The first image goes into buffer 0.
+    uint64_t generation = 0;
 };
 
 // One native window. Created on, and pumped by, the thread that owns it.
@@ -69,6 +82,31 @@ public:
         static_cast<void>(changed);
         static_cast<void>(changedCount);
         Present(pixels, pitch, width, height);
+    }
+    // Buffers of `width` x `height` to draw into (replacing any offered
+    // before); false when the window has none to offer, and then images come
+    // only through Present and PresentChanged.
+    virtual bool OfferStorage(uint32_t width, uint32_t height, PresentationStorage& storage) {
+        static_cast<void>(width);
+        static_cast<void>(height);
+        static_cast<void>(storage);
+        return false;
+    }
+    // Shows buffer `index` of the storage of `generation`. Only the pixels
+    // inside `changed` (null: any pixel) were written since the buffer was
+    // last handed over (or offered). `next` is the buffer to draw into next,
+    // one the window no longer reads (after an image equal to the one on
+    // screen, the same one). False, with nothing shown, when the window no
+    // longer has that storage or its client area is now of another size: the
+    // caller then shows the image through Present.
+    virtual bool PresentStored(uint64_t generation, uint32_t index, const RECT* changed, uint32_t changedCount,
+                               uint32_t& next) {
+        static_cast<void>(generation);
+        static_cast<void>(index);
+        static_cast<void>(changed);
+        static_cast<void>(changedCount);
+        static_cast<void>(next);
+        return false;
     }
     // Blocks until the next vertical blank of the output showing the window.
     virtual void WaitForVerticalBlank() = 0;

@@ -234,6 +234,59 @@ TEST_F(SwapChainTest, ResizeKeepsCountAndFormatAndNeedsTheBufferReleased) {
     EXPECT_EQ(HostWindow(window).PresentedPixel(5, 5), 0xFF0000FFu);
 }
 
+TEST_F(SwapChainTest, BackBufferIsDrawnIntoTheWindowsOwnBuffers) {
+    HWND window = CreateShownWindow(32, 24);
+    platform::sim::SimulatedWindow& shown = HostWindow(window);
+    shown.SetOffersStorage(true);
+    const struct {
+        DXGI_SWAP_EFFECT effect;
+        UINT count;
+        bool drawnIntoTheWindow;  // a bitblt model keeps its back buffer's contents, so it keeps its own
+    } cases[] = {{DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL, 2, true}, {DXGI_SWAP_EFFECT_DISCARD, 1, false}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << "swap effect " << test.effect);
+        DXGI_SWAP_CHAIN_DESC1 desc = FlipDesc();
+        desc.SwapEffect = test.effect;
+        desc.BufferCount = test.count;
+        ComPtr<IDXGISwapChain1> swapChain;
+        ASSERT_EQ(Create(window, desc, swapChain), S_OK);
+        // One buffer object and one view for every frame, as an application keeps them.
+        ComPtr<ID3D11Texture2D> buffer;
+        ASSERT_EQ(swapChain->GetBuffer(0, IID_PPV_ARGS(buffer.GetAddressOf())), S_OK);
+        ComPtr<ID3D11RenderTargetView> view;
+        ASSERT_EQ(device_->CreateRenderTargetView(buffer.Get(), nullptr, view.GetAddressOf()), S_OK);
+        const uint64_t storedBefore = shown.StoredPresents();
+        const float colours[][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}};
+        const uint32_t expected[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu};
+        for (size_t i = 0; i < std::size(colours); ++i) {
+            context_->ClearRenderTargetView(view.Get(), colours[i]);
+            ASSERT_EQ(swapChain->Present(0, 0), S_OK);
+            EXPECT_EQ(shown.PresentedPixel(31, 23), expected[i]) << "frame " << i;
+            ComPtr<ID3D11Texture2D> again;
+            ASSERT_EQ(swapChain->GetBuffer(0, IID_PPV_ARGS(again.GetAddressOf())), S_OK);
+            EXPECT_EQ(again.Get(), buffer.Get());
+        }
+        EXPECT_EQ(shown.StoredPresents() - storedBefore, test.drawnIntoTheWindow ? std::size(colours) : 0u);
+
+        // The held view still holds the resize back; released, the new buffers are the window's again.
+        EXPECT_EQ(swapChain->ResizeBuffers(0, 40, 30, DXGI_FORMAT_UNKNOWN, 0), DXGI_ERROR_INVALID_CALL);
+        view.Reset();
+        buffer.Reset();
+        shown.Resize(40, 30);
+        PumpMessages();
+        ASSERT_EQ(swapChain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, 0), S_OK);
+        const float white[4] = {1, 1, 1, 1};
+        Fill(swapChain.Get(), white);
+        ASSERT_EQ(swapChain->Present(0, 0), S_OK);
+        EXPECT_EQ(shown.LastPresented().width, 40u);
+        EXPECT_EQ(shown.PresentedPixel(39, 29), 0xFFFFFFFFu);
+        EXPECT_EQ(shown.StoredPresents() - storedBefore, test.drawnIntoTheWindow ? std::size(colours) + 1 : 0u);
+        EXPECT_EQ(shown.StoredHintMisses(), 0u);
+        shown.Resize(32, 24);
+        PumpMessages();
+    }
+}
+
 TEST_F(SwapChainTest, OutputsComeFromTheHost) {
     host_->Outputs().Set({platform::HostOutputDesc{L"\\\\.\\DISPLAY1", RECT{-1920, 0, 0, 1080}},
                        platform::HostOutputDesc{L"\\\\.\\DISPLAY2", RECT{0, 0, 2560, 1440},

@@ -1,4 +1,5 @@
 // Windows on a live X server: what reaches the sink, and what Present shows.
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -208,6 +209,76 @@ TEST_F(LiveWindow, HintedPresentsShowEveryImage) {
     EXPECT_TRUE(ShowsImage(image, 64, 48));
 }
 
+// Drawn straight into the offered buffers, as a swap chain does: each buffer
+// is brought up from the image it last held, and what was written into it
+// goes along. Every image must show whole, and an image equal to the one on
+// screen is not sent, whichever buffer holds it.
+TEST_F(LiveWindow, StoredPresentsShowEveryImageAndSkipRepeats) {
+    ShowAndWait();
+    ASSERT_TRUE(window_->Presenter().UsesSharedMemory());
+    platform::PresentationStorage storage;
+    ASSERT_TRUE(window_->OfferStorage(64, 48, storage));
+    ASSERT_EQ(storage.buffers.size(), 3u);
+    std::mt19937 random(11);
+    std::vector<uint32_t> image(64 * 48);
+    for (uint32_t& pixel : image) pixel = random() & 0x00FFFFFFu;
+    uint32_t next = 0;
+    uint64_t skipped = 0;
+    std::vector<std::vector<uint32_t>> history;
+    for (int step = 0; step < 16; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        // Every fourth step repeats the image before; some go back to the
+        // image before last, which the buffer drawn into may still hold
+        // where the one on screen differs.
+        if (step % 4 == 1 && step > 1) {
+            image = history[step - 2];
+        } else if (step % 4 != 3) {
+            for (uint32_t n = 1 + random() % 2; n > 0; --n) {
+                const uint32_t left = random() % 60, top = random() % 44;
+                for (uint32_t y = top; y < std::min<uint32_t>(top + 1 + random() % 8, 48); ++y) {
+                    for (uint32_t x = left; x < std::min<uint32_t>(left + 1 + random() % 8, 64); ++x) {
+                        image[y * 64 + x] = random() & 0x00FFFFFFu;
+                    }
+                }
+            }
+        }
+        const platform::PixelBlock& buffer = storage.buffers[next].pixels;
+        std::vector<RECT> written;
+        for (uint32_t y = 0; y < 48; ++y) {
+            uint8_t* row = buffer.data + size_t{y} * buffer.rowPitch;
+            if (std::memcmp(row, &image[y * 64], 64 * 4) == 0) continue;
+            std::memcpy(row, &image[y * 64], 64 * 4);
+            written.push_back(RECT{0, LONG(y), 64, LONG(y) + 1});
+        }
+        const uint32_t drawn = next;
+        ASSERT_TRUE(window_->PresentStored(storage.generation, drawn, written.data(),
+                                           static_cast<uint32_t>(written.size()), next));
+        ASSERT_LT(next, 3u);
+        if (window_->Presenter().SkippedCount() > skipped) {
+            skipped = window_->Presenter().SkippedCount();
+            EXPECT_EQ(next, drawn) << "a skipped buffer is drawn into again";
+        } else {
+            EXPECT_NE(next, drawn);
+        }
+        ASSERT_TRUE(ShowsImage(image, 64, 48));
+        history.push_back(image);
+    }
+    EXPECT_EQ(skipped, 4u);
+    EXPECT_EQ(window_->Presenter().ShownCount(), 12u);
+
+    // Buffers of another generation, or of a copying present since, are refused.
+    EXPECT_FALSE(window_->PresentStored(storage.generation + 1, next, nullptr, 0, next));
+    const std::vector<uint32_t> other(64 * 48, 0x00336699u);
+    window_->Present(reinterpret_cast<const uint8_t*>(other.data()), 64 * 4, 64, 48);
+    EXPECT_TRUE(ShowsImage(other, 64, 48));
+    EXPECT_FALSE(window_->PresentStored(storage.generation, next, nullptr, 0, next));
+    // Offered again, with nothing known about their contents.
+    ASSERT_TRUE(window_->OfferStorage(64, 48, storage));
+    std::memcpy(storage.buffers[0].pixels.data, image.data(), image.size() * 4);
+    ASSERT_TRUE(window_->PresentStored(storage.generation, 0, nullptr, 0, next));
+    EXPECT_TRUE(ShowsImage(image, 64, 48));
+}
+
 TEST_F(LiveWindow, ALostServerAsksToCloseOnce) {
     ShowAndWait();
     server_->Stop();
@@ -266,6 +337,8 @@ TEST_F(LiveWindowWithoutShm, PresentStillShowsTheImage) {
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint32_t>(i * 0x030201u) & 0x00FFFFFFu;
     window_->Present(reinterpret_cast<const uint8_t*>(image.data()), 64 * 4, 64, 48);
     EXPECT_TRUE(ShowsImage(image, 64, 48));
+    platform::PresentationStorage storage;
+    EXPECT_FALSE(window_->OfferStorage(64, 48, storage)) << "nothing to share with the server";
 }
 
 }  // namespace

@@ -23,6 +23,13 @@ public:
     void Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height) override {
         window_->Present(pixels, pitch, width, height);
     }
+    bool OfferStorage(uint32_t width, uint32_t height, PresentationStorage& storage) override {
+        return window_->OfferStorage(width, height, storage);
+    }
+    bool PresentStored(uint64_t generation, uint32_t index, const RECT* changed, uint32_t changedCount,
+                       uint32_t& next) override {
+        return window_->PresentStored(generation, index, changed, changedCount, next);
+    }
     void WaitForVerticalBlank() override { window_->WaitForVerticalBlank(); }
 
     const std::shared_ptr<SimulatedWindow>& Window() const { return window_; }
@@ -132,6 +139,73 @@ bool SimulatedWindow::Deliver(const Event& event) {
 void SimulatedWindow::Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height) {
     if (pixels == nullptr || pitch < uint64_t(width) * 4) return;
     std::lock_guard lock(imageMutex_);
+    Record(pixels, pitch, width, height);
+}
+
+bool SimulatedWindow::OfferStorage(uint32_t width, uint32_t height, PresentationStorage& storage) {
+    std::lock_guard lock(imageMutex_);
+    if (!offersStorage_ || width == 0 || height == 0) return false;
+    constexpr size_t kBuffers = 3;
+    const size_t bytes = size_t{width} * height * 4;
+    ++generation_;
+    storageWidth_ = width;
+    storageHeight_ = height;
+    storage_.clear();
+    handedOver_.assign(kBuffers, std::vector<uint8_t>());
+    storage.buffers.clear();
+    for (size_t i = 0; i < kBuffers; ++i) {
+        // Not zero: a caller that counts on fresh buffers being black shows.
+        auto buffer = std::make_shared<std::vector<uint8_t>>(bytes, uint8_t{0x5A});
+        handedOver_[i] = *buffer;
+        storage.buffers.push_back(SharedPixelBlock{PixelBlock{buffer->data(), width * 4, width, height}, buffer});
+        storage_.push_back(std::move(buffer));
+    }
+    storage.generation = generation_;
+    return true;
+}
+
+bool SimulatedWindow::PresentStored(uint64_t generation, uint32_t index, const RECT* changed, uint32_t changedCount,
+                                    uint32_t& next) {
+    uint32_t clientWidth = 0;
+    uint32_t clientHeight = 0;
+    GetClientSize(clientWidth, clientHeight);
+    std::lock_guard lock(imageMutex_);
+    if (!offersStorage_ || generation != generation_ || index >= storage_.size() || clientWidth != storageWidth_ ||
+        clientHeight != storageHeight_) {
+        return false;
+    }
+    const std::vector<uint8_t>& buffer = *storage_[index];
+    std::vector<uint8_t>& before = handedOver_[index];
+    const uint32_t rowBytes = storageWidth_ * 4;
+    const auto inside = [&](uint32_t x, uint32_t y) {
+        return changed == nullptr || std::any_of(changed, changed + changedCount, [&](const RECT& r) {
+                   return LONG(x) >= r.left && LONG(x) < r.right && LONG(y) >= r.top && LONG(y) < r.bottom;
+               });
+    };
+    for (uint32_t y = 0; y < storageHeight_; ++y) {
+        const size_t row = size_t{y} * rowBytes;
+        if (std::memcmp(buffer.data() + row, before.data() + row, rowBytes) == 0) continue;
+        for (uint32_t x = 0; x < storageWidth_; ++x) {
+            if (std::memcmp(buffer.data() + row + x * 4, before.data() + row + x * 4, 4) != 0 && !inside(x, y)) {
+                ++storedHintMisses_;
+            }
+        }
+    }
+    before = buffer;
+    const bool unchanged = image_.width == storageWidth_ && image_.height == storageHeight_ &&
+                           image_.pixels == buffer;
+    if (unchanged) {
+        ++storedSkips_;
+        next = index;
+        return true;
+    }
+    Record(buffer.data(), rowBytes, storageWidth_, storageHeight_);
+    ++storedPresents_;
+    next = (index + 1) % static_cast<uint32_t>(storage_.size());
+    return true;
+}
+
+void SimulatedWindow::Record(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height) {
     const size_t rowBytes = size_t(width) * 4;
     image_.width = width;
     image_.height = height;
@@ -164,6 +238,26 @@ void SimulatedWindow::SendInput(uint32_t message, uintptr_t wParam, intptr_t lPa
 void SimulatedWindow::SetMinimized(bool minimized) { minimized_ = minimized; }
 
 void SimulatedWindow::SetCovered(bool covered) { covered_ = covered; }
+
+void SimulatedWindow::SetOffersStorage(bool offers) {
+    std::lock_guard lock(imageMutex_);
+    offersStorage_ = offers;
+}
+
+uint64_t SimulatedWindow::StoredPresents() const {
+    std::lock_guard lock(imageMutex_);
+    return storedPresents_;
+}
+
+uint64_t SimulatedWindow::StoredSkips() const {
+    std::lock_guard lock(imageMutex_);
+    return storedSkips_;
+}
+
+uint64_t SimulatedWindow::StoredHintMisses() const {
+    std::lock_guard lock(imageMutex_);
+    return storedHintMisses_;
+}
 
 void SimulatedWindow::MarkDestroyed() {
     sink_ = nullptr;

@@ -42,6 +42,11 @@ public:
     // The toolkit's size and visibility become the window's, told to the sink at once.
     void FollowToolkit(uint32_t width, uint32_t height, bool shown) override;
     void Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height) override;
+    // With SetOffersStorage(true): three buffers, which show as Present
+    // shows, except that an image equal to the one shown is skipped.
+    bool OfferStorage(uint32_t width, uint32_t height, PresentationStorage& storage) override;
+    bool PresentStored(uint64_t generation, uint32_t index, const RECT* changed, uint32_t changedCount,
+                       uint32_t& next) override;
     void WaitForVerticalBlank() override;
 
     // ---- test controls (any thread); each takes effect on the next Pump
@@ -52,6 +57,9 @@ public:
     void SendInput(uint32_t message, uintptr_t wParam, intptr_t lParam);
     void SetMinimized(bool minimized);
     void SetCovered(bool covered);
+    // Whether OfferStorage offers buffers from now on (it does not by
+    // default); turning it off also refuses the buffers offered before.
+    void SetOffersStorage(bool offers);
 
     // ---- test observations (any thread)
     bool IsShown() const { return shown_; }
@@ -65,6 +73,11 @@ public:
     // 0xAARRGGBB of the last presented image; 0 outside it.
     uint32_t PresentedPixel(uint32_t x, uint32_t y) const;
     uint64_t VerticalBlankWaits() const { return verticalBlankWaits_; }
+    // Offered buffers shown, skipped as unchanged, and handed over with a
+    // pixel changed outside the changes they were said to have.
+    uint64_t StoredPresents() const;
+    uint64_t StoredSkips() const;
+    uint64_t StoredHintMisses() const;
 
 private:
     friend class SimulatedWindowLease;
@@ -101,9 +114,21 @@ private:
     uint32_t clientWidth_;
     uint32_t clientHeight_;
 
-    mutable std::mutex imageMutex_;
+    // Copies `pixels` into image_ (imageMutex_ held).
+    void Record(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height);
+
+    mutable std::mutex imageMutex_;  // guards the image and the offered buffers
     Image image_;
     uint64_t presentCount_ = 0;
+    bool offersStorage_ = false;
+    uint64_t generation_ = 0;
+    uint32_t storageWidth_ = 0;
+    uint32_t storageHeight_ = 0;
+    std::vector<std::shared_ptr<std::vector<uint8_t>>> storage_;
+    std::vector<std::vector<uint8_t>> handedOver_;  // each buffer as it was last handed over
+    uint64_t storedPresents_ = 0;
+    uint64_t storedSkips_ = 0;
+    uint64_t storedHintMisses_ = 0;
 };
 
 }  // namespace platform::sim

@@ -207,6 +207,15 @@ void X11Window::PresentChanged(const uint8_t* pixels, uint32_t pitch, uint32_t w
     presenter_->Present(pixels, pitch, width, height, width_.load(), height_.load(), changed, changedCount);
 }
 
+bool X11Window::OfferStorage(uint32_t width, uint32_t height, PresentationStorage& storage) {
+    return presenter_->OfferStorage(width, height, storage);
+}
+
+bool X11Window::PresentStored(uint64_t generation, uint32_t index, const RECT* changed, uint32_t changedCount,
+                              uint32_t& next) {
+    return presenter_->PresentStored(generation, index, changed, changedCount, width_.load(), height_.load(), next);
+}
+
 void X11Window::WaitForVerticalBlank() { presenter_->WaitForVerticalBlank(); }
 
 }  // namespace platform::x11

@@ -40,6 +40,9 @@ public:
     void Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height) override;
     void PresentChanged(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height, const RECT* changed,
                         uint32_t changedCount) override;
+    bool OfferStorage(uint32_t width, uint32_t height, PresentationStorage& storage) override;
+    bool PresentStored(uint64_t generation, uint32_t index, const RECT* changed, uint32_t changedCount,
+                       uint32_t& next) override;
     void WaitForVerticalBlank() override;
 
     xcb_window_t Id() const { return window_; }

@@ -63,13 +63,17 @@ void X11WindowPresenter::ReleaseBuffers() {
     }
     lastShown_ = -1;
     width_ = height_ = 0;
+    bufferCount_ = 0;
+    offered_ = false;
 }
 
-void X11WindowPresenter::ResizeBuffers(uint32_t width, uint32_t height) {
+void X11WindowPresenter::ResizeBuffers(uint32_t width, uint32_t height, uint32_t count) {
     ReleaseBuffers();
+    ++generation_;
     xcb_connection_t* c = connection_->Get();
     const size_t bytes = size_t{width} * height * 4;
-    for (Buffer& buffer : buffers_) {
+    for (uint32_t i = 0; i < count; ++i) {
+        Buffer& buffer = buffers_[i];
         if (connection_->Extensions().shm && !shmFailed_ && format_.IsBgrx()) {
             buffer.segment = X11ShmSegment::Create(c, bytes);
             // A remote display cannot attach: plain requests from then on.
@@ -91,6 +95,7 @@ void X11WindowPresenter::ResizeBuffers(uint32_t width, uint32_t height) {
     }
     width_ = width;
     height_ = height;
+    bufferCount_ = count;
 }
 
 void X11WindowPresenter::DrainEvents() {
@@ -313,9 +318,10 @@ void X11WindowPresenter::Present(const uint8_t* pixels, uint32_t pitch, uint32_t
     // A present that shows nothing breaks the chain the next hint relies on.
     lastPixels_ = nullptr;
     if (pixels == nullptr || clientWidth == 0 || clientHeight == 0 || connection_->Broken()) return;
-    if (clientWidth != width_ || clientHeight != height_) ResizeBuffers(clientWidth, clientHeight);
+    // Buffers once offered may hold any image: copies start on fresh ones.
+    if (clientWidth != width_ || clientHeight != height_ || offered_) ResizeBuffers(clientWidth, clientHeight, 2);
     DrainEvents();
-    const int next = lastShown_ < 0 ? 0 : 1 - lastShown_;
+    const int next = lastShown_ == 0 ? 1 : 0;
     Buffer& buffer = buffers_[next];
     MakeReady(buffer);
     const bool hinted = changed != nullptr && lastShown_ >= 0 && previous == pixels && width == width_ &&
@@ -338,6 +344,81 @@ void X11WindowPresenter::Present(const uint8_t* pixels, uint32_t pitch, uint32_t
     lastShown_ = next;
     lastChanges_ = changed_;
     ++shown_;
+}
+
+bool X11WindowPresenter::OfferStorage(uint32_t width, uint32_t height, PresentationStorage& storage) {
+    std::lock_guard lock(mutex_);
+    lastPixels_ = nullptr;
+    constexpr uint32_t kMaxSide = 32767;
+    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide || connection_->Broken() ||
+        !UsesSharedMemory() || !format_.IsBgrx()) {
+        return false;
+    }
+    ResizeBuffers(width, height, static_cast<uint32_t>(buffers_.size()));
+    storage.buffers.clear();
+    for (const Buffer& buffer : buffers_) {
+        if (!buffer.segment) {
+            // Refused at run time: the copying path takes plain requests.
+            ReleaseBuffers();
+            storage.buffers.clear();
+            return false;
+        }
+        storage.buffers.push_back(
+            SharedPixelBlock{PixelBlock{buffer.segment->Data(), width * 4, width, height}, buffer.segment->Mapping()});
+    }
+    storage.generation = generation_;
+    offered_ = true;
+    return true;
+}
+
+bool X11WindowPresenter::PresentStored(uint64_t generation, uint32_t index, const RECT* changed,
+                                       uint32_t changedCount, uint32_t clientWidth, uint32_t clientHeight,
+                                       uint32_t& next) {
+    std::lock_guard lock(mutex_);
+    lastPixels_ = nullptr;
+    if (!offered_ || generation != generation_ || index >= bufferCount_ || clientWidth != width_ ||
+        clientHeight != height_ || connection_->Broken()) {
+        return false;
+    }
+    DrainEvents();
+    Buffer& buffer = buffers_[index];
+    uint32_t top = changed == nullptr ? 0 : height_;
+    uint32_t bottom = changed == nullptr ? height_ : 0;
+    for (uint32_t i = 0; i < changedCount && changed != nullptr; ++i) {
+        const uint32_t first = static_cast<uint32_t>(std::clamp<LONG>(changed[i].top, 0, LONG(height_)));
+        const uint32_t end = static_cast<uint32_t>(std::clamp<LONG>(changed[i].bottom, 0, LONG(height_)));
+        const bool empty = changed[i].left >= changed[i].right || first >= end;
+        if (empty) continue;
+        top = std::min(top, first);
+        bottom = std::max(bottom, end);
+    }
+    if (buffer.staleTop < buffer.staleBottom) {
+        top = std::min(top, buffer.staleTop);
+        bottom = std::max(bottom, buffer.staleBottom);
+    }
+    // Compared with itself (a caller that ignored `next`) it shows as unchanged.
+    FindChanges(buffer, top, bottom);
+    buffer.staleTop = buffer.staleBottom = 0;
+    if (changed_.empty()) {
+        ++skipped_;
+        next = index;
+        return true;
+    }
+    Show(buffer);
+    const uint32_t shownTop = changed_.front().y;
+    const uint32_t shownBottom = uint32_t(changed_.back().y) + changed_.back().height;
+    for (uint32_t i = 0; i < bufferCount_; ++i) {
+        Buffer& other = buffers_[i];
+        if (i == index) continue;
+        other.staleTop = other.staleTop < other.staleBottom ? std::min(other.staleTop, shownTop) : shownTop;
+        other.staleBottom = std::max(other.staleBottom, shownBottom);
+    }
+    lastShown_ = static_cast<int>(index);
+    lastChanges_ = changed_;
+    ++shown_;
+    next = (index + 1) % bufferCount_;
+    MakeReady(buffers_[next]);
+    return true;
 }
 
 void X11WindowPresenter::Repaint() {

@@ -6,7 +6,10 @@
 // and they go out at once. Without Present they go straight into the window.
 // Images equal to the one on screen are not sent again: the window is part
 // of the desktop it mirrors, so every needless repaint would come back as a
-// new desktop change.
+// new desktop change. Images come either as pixels that are copied into one
+// of two buffers, or drawn by the caller straight into one of three
+// shared-memory buffers the presenter offers (the third lets the caller draw
+// while the server may still read the image before last).
 #pragma once
 
 #include <array>
@@ -21,6 +24,7 @@
 #include <windows.h>
 
 #include "X11Connection.h"
+#include "host/HostWindows.h"
 #include "X11PixelFormat.h"
 #include "X11ShmSegment.h"
 
@@ -39,6 +43,15 @@ public:
     // parts are copied and compared.
     void Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height, uint32_t clientWidth,
                  uint32_t clientHeight, const RECT* changed = nullptr, uint32_t changedCount = 0);
+    // Shared-memory buffers of `width` x `height` for the caller to draw
+    // into; false (and the copying Present only) without shared memory, on a
+    // screen of another pixel format, or when the server refuses a segment.
+    bool OfferStorage(uint32_t width, uint32_t height, PresentationStorage& storage);
+    // Shows buffer `index` of the offered storage of `generation` (see
+    // IHostWindow::PresentStored); false when that storage is gone or the
+    // client area is of another size.
+    bool PresentStored(uint64_t generation, uint32_t index, const RECT* changed, uint32_t changedCount,
+                       uint32_t clientWidth, uint32_t clientHeight, uint32_t& next);
     // Paces the presenting thread to the refresh: returns once the image
     // presented last has reached the screen (Present puts it there at a
     // vertical blank), or at the next vertical blank when nothing is on its
@@ -65,10 +78,14 @@ private:
         bool busy = false;       // the server may still read it
         uint32_t lastSerial = 0;  // of the last present of its pixmap
         bool needsSync = false;  // a shared-memory put into the window is pending
+        // Offered storage: the rows outside which it holds the image on screen
+        // (apart from what the caller drew since it last handed it over).
+        uint32_t staleTop = 0;
+        uint32_t staleBottom = 0;
         uint8_t* Data() { return segment ? segment->Data() : memory.data(); }
     };
 
-    void ResizeBuffers(uint32_t width, uint32_t height);
+    void ResizeBuffers(uint32_t width, uint32_t height, uint32_t count);
     void ReleaseBuffers();
     void MakeReady(Buffer& buffer);
     // Fills changed_ with the parts of `buffer` that differ from the image
@@ -100,7 +117,10 @@ private:
     uint32_t updateRegion_ = XCB_NONE;  // what a Present copies: only what changed
     xcb_special_event_t* special_ = nullptr;
     uint32_t eventId_ = 0;
-    std::array<Buffer, 2> buffers_{};
+    std::array<Buffer, 3> buffers_{};
+    uint32_t bufferCount_ = 0;
+    bool offered_ = false;     // the buffers are the caller's to draw into
+    uint64_t generation_ = 0;  // of the buffers, counted by every ResizeBuffers
     int lastShown_ = -1;
     uint32_t width_ = 0;
     uint32_t height_ = 0;
