@@ -162,7 +162,16 @@ void SwapChain::FollowWindow() {
     // after a present; the window's buffers hold whatever it showed last.
     const bool fits = window != nullptr && IsFlipModel(desc_.SwapEffect) && desc_.Format == DXGI_FORMAT_B8G8R8A8_UNORM &&
                       clientWidth == desc_.Width && clientHeight == desc_.Height;
-    if (fits && windowBuffers_.Take(*window, backBuffer_.Get(), desc_.Width, desc_.Height)) return;
+    if (fits && windowBuffers_.Take(*window, backBuffer_.Get(), desc_.Width, desc_.Height)) {
+        // Not needed while the window's buffers are drawn into; made again should they go.
+        ownStorage_.reset();
+        return;
+    }
+    if (ownStorage_ == nullptr) {
+        ComPtr<ID3D11Texture2D> own;
+        if (FAILED(MakeBackBuffer(desc_, own))) return;
+        ownStorage_ = d3d11::interop::StorageOf(own.Get());
+    }
     d3d11::interop::Retarget(backBuffer_.Get(), ownStorage_);
 }
 

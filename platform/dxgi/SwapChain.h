@@ -54,7 +54,9 @@ private:
     const HWND window_;
     DXGI_SWAP_CHAIN_DESC1 desc_;
     Microsoft::WRL::ComPtr<ID3D11Texture2D> backBuffer_;
-    d3d11::interop::TextureStorage ownStorage_;  // of backBuffer_, when not in the window's buffers
+    // The back buffer's storage when not drawn into the window's buffers
+    // (none while it is).
+    d3d11::interop::TextureStorage ownStorage_;
     WindowBackBuffers windowBuffers_;
     std::vector<uint8_t> converted_;  // R8G8B8A8 back buffers, reordered for the host
     // The back buffer handed to the window last and where its write log stood then.
