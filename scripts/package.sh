@@ -9,6 +9,7 @@
 # Result: build/release/velmar-skyrift_<version>_<arch>.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/private-xvfb.sh
 
 bash scripts/setup.sh
 
@@ -52,10 +53,8 @@ else
   bin="$work/root/usr/bin:"
 fi
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -1 "$work/display")"
+start_private_xvfb "$work/xvfb.log" -screen 0 1280x800x24 || exit 1
+xvfb=$XVFB_PID
 # Each program must be found on the PATH and still be running after a while.
 for program in WindowViewer FormViewer; do
   path=$(PATH="$bin$PATH" command -v "$program") || { echo "package: $program is not on the PATH" >&2; exit 1; }

@@ -8,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+source scripts/private-xvfb.sh
 
 bash scripts/setup.sh
 cmake --preset default >/dev/null
@@ -36,10 +37,8 @@ cleanup() {
 trap cleanup EXIT
 
 # A free display number, chosen by the server itself.
-exec {fd}< <(Xvfb -displayfd 1 -screen 0 2560x800x24 -nolisten tcp 2>/dev/null)
-pids+=($!)
-read -r -u "$fd" number
-export DISPLAY=":$number"
+start_private_xvfb "$root/build/xvfb.log" -screen 0 2560x800x24 || exit 1
+pids+=("$XVFB_PID")
 xrandr --setmonitor left 1280/338x800/211+0+0 screen >/dev/null
 xrandr --setmonitor right 1280/338x800/211+1280+0 none >/dev/null
 

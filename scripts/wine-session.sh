@@ -15,6 +15,7 @@
 # $SKYRIFT_WINE_PREFIX names the prefix. Everything is taken down afterwards;
 # the command's exit code is the script's.
 set -euo pipefail
+source "$(dirname "$0")/private-xvfb.sh"
 
 with_display=0
 if [[ ${1:-} == --display ]]; then
@@ -50,24 +51,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 unset WAYLAND_DISPLAY
 
 if ((with_display)); then
-  command -v Xvfb >/dev/null || { echo "Xvfb is missing: run scripts/setup.sh" >&2; exit 1; }
-  exec {display_fd}<> <(:)
-  Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 +extension GLX -nolisten tcp -noreset \
-    >"$prefix/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  display=
-  # Up to 30 s: a loaded two-core machine can be slow to bring up GLX.
-  for _ in $(seq 300); do
-    if read -r -t 0.1 -u "$display_fd" display 2>/dev/null && [[ -n $display ]]; then break; fi
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-  done
-  exec {display_fd}>&-
-  if [[ -z $display ]]; then
-    echo "wine-session: Xvfb did not start:" >&2
-    cat "$prefix/xvfb.log" >&2
-    exit 1
-  fi
-  export DISPLAY=:$display
+  start_private_xvfb "$prefix/xvfb.log" -screen 0 1280x1024x24 +extension GLX || exit 1
+  xvfb_pid=$XVFB_PID
 else
   unset DISPLAY
 fi

@@ -19,6 +19,7 @@
 #   VIEWERS="ours ffplay gstreamer" bench/x11/compare.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/private-xvfb.sh
 
 build=${BUILD:-build/default}
 seconds=${SECONDS_PER_CASE:-10}
@@ -57,14 +58,9 @@ start_desktop() {
                     "right 3840/800x2160/450+7680+0 none") ;;
     *) echo "unknown desktop $1" >&2; exit 1 ;;
   esac
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "$((${SIZE%x*} + 960))x${SIZE#*x}x24" -nolisten tcp -noreset 3>"$work/display" \
-    2>/dev/null &
-  xvfb=$!
+  start_private_xvfb "$work/xvfb.log" -screen 0 "$((${SIZE%x*} + 960))x${SIZE#*x}x24" || exit 1
+  xvfb=$XVFB_PID
   pids+=("$xvfb")
-  for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-  DISPLAY=":$(head -1 "$work/display")"
-  export DISPLAY
   for monitor in "${monitors[@]}"; do
     # shellcheck disable=SC2086 # name, geometry and output are three words
     xrandr --setmonitor $monitor >/dev/null

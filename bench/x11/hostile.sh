@@ -9,6 +9,7 @@
 #   BUILD=build/default REBUILDS=20 bench/x11/hostile.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/private-xvfb.sh
 
 build=${BUILD:-build/default}
 rebuilds=${REBUILDS:-20}
@@ -40,12 +41,9 @@ cores() {
 
 # Starts Xvfb with the given arguments; sets DISPLAY and xvfb_pid.
 start_server() {
-  rm -f "$work/display"
-  Xvfb -displayfd 3 "$@" -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
-  xvfb_pid=$!
+  start_private_xvfb "$work/xvfb.log" "$@" || exit 1
+  xvfb_pid=$XVFB_PID
   pids+=("$xvfb_pid")
-  for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-  export DISPLAY=":$(head -1 "$work/display")"
 }
 stop_server() { kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; }
 

@@ -57,6 +57,10 @@ __attribute__((target("avx2"))) void StreamRowAvx2(const uint8_t* from, uint8_t*
         _mm256_stream_si256(out + 2, v2);
         _mm256_stream_si256(out + 3, v3);
     }
+    // The compiler leaves the upper halves dirty before a tail call, and the
+    // SSE2 code after it runs slower (measured: a 1080p frame's copy took
+    // half as long again).
+    _mm256_zeroupper();
     StreamRowSse2(from + ptrdiff_t{x} * 4, to + ptrdiff_t{x} * 4, pixels - x, alphaFill);
 }
 
