@@ -279,6 +279,33 @@ TEST_F(LiveWindow, StoredPresentsShowEveryImageAndSkipRepeats) {
     EXPECT_TRUE(ShowsImage(image, 64, 48));
 }
 
+// An exposed window is repainted from the buffer on screen, never from the
+// one being drawn into.
+TEST_F(LiveWindow, ExposedWindowShowsTheStoredImageAgain) {
+    ShowAndWait();
+    platform::PresentationStorage storage;
+    ASSERT_TRUE(window_->OfferStorage(64, 48, storage));
+    std::vector<uint32_t> image(64 * 48);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint32_t>(i * 0x040302u) & 0x00FFFFFFu;
+    std::memcpy(storage.buffers[0].pixels.data, image.data(), image.size() * 4);
+    uint32_t next = 0;
+    ASSERT_TRUE(window_->PresentStored(storage.generation, 0, nullptr, 0, next));
+    ASSERT_TRUE(ShowsImage(image, 64, 48));
+    std::memset(storage.buffers[next].pixels.data, 0x77, image.size() * 4);  // half drawn
+
+    // Another client's window over ours, then gone: the server sends Expose.
+    const xcb_window_t cover = xcb_generate_id(painter_);
+    const uint32_t white = screen_->white_pixel;
+    xcb_create_window(painter_, XCB_COPY_FROM_PARENT, cover, Root(), 0, 0, 1024, 768, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, XCB_CW_BACK_PIXEL, &white);
+    xcb_map_window(painter_, cover);
+    Flush();
+    free(xcb_get_input_focus_reply(painter_, xcb_get_input_focus(painter_), nullptr));
+    xcb_destroy_window(painter_, cover);
+    Flush();
+    EXPECT_TRUE(ShowsImage(image, 64, 48));
+}
+
 TEST_F(LiveWindow, ALostServerAsksToCloseOnce) {
     ShowAndWait();
     server_->Stop();
