@@ -17,6 +17,26 @@ TexturePixels PixelsOf(const TextureSurface& surface) {
                          surface.Layout()};
 }
 
+// Storage over `block` for `desc`, checked as CreateTexture2D checks it;
+// E_INVALIDARG also when `block` does not hold the pixels, or `desc` is
+// shared or not B8G8R8A8.
+HRESULT SurfaceOver(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc, SharedPixelBlock block,
+                    raster::PixelLayout layout, TextureStorage& storage) {
+    storage.reset();
+    Device* owner = Device::FromUnknown(device);
+    if (owner == nullptr) return E_INVALIDARG;
+    const HRESULT hr = Texture2D::Validate(&desc, nullptr, owner->GetFeatureLevel());
+    if (FAILED(hr)) return hr;
+    const PixelBlock& pixels = block.pixels;
+    const bool fits = pixels.data != nullptr && pixels.width == desc.Width && pixels.height == desc.Height &&
+                      pixels.rowPitch / 4 >= desc.Width;
+    const bool plain = desc.Format == DXGI_FORMAT_B8G8R8A8_UNORM &&
+                       (desc.MiscFlags & (D3D11_RESOURCE_MISC_SHARED | D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX)) == 0;
+    if (!fits || !plain) return E_INVALIDARG;
+    storage = TextureSurface::CreateOver(desc, std::move(block), layout);
+    return S_OK;
+}
+
 }  // namespace
 
 ComPtr<ID3D11Device> DeviceBehind(IUnknown* object) { return ComPtr<ID3D11Device>(Device::FromUnknown(object)); }
@@ -38,18 +58,10 @@ HRESULT CreateTexture(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc, Co
 HRESULT CreateTextureOver(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc, SharedPixelBlock storage,
                           ComPtr<ID3D11Texture2D>& texture) {
     texture.Reset();
-    Device* owner = Device::FromUnknown(device);
-    if (owner == nullptr) return E_INVALIDARG;
-    const HRESULT hr = Texture2D::Validate(&desc, nullptr, owner->GetFeatureLevel());
+    TextureStorage surface;
+    const HRESULT hr = SurfaceOver(device, desc, std::move(storage), raster::PixelLayout::B8G8R8X8, surface);
     if (FAILED(hr)) return hr;
-    const PixelBlock& pixels = storage.pixels;
-    const bool fits = pixels.data != nullptr && pixels.width == desc.Width && pixels.height == desc.Height &&
-                      pixels.rowPitch / 4 >= desc.Width;
-    const bool plain = desc.Format == DXGI_FORMAT_B8G8R8A8_UNORM &&
-                       (desc.MiscFlags & (D3D11_RESOURCE_MISC_SHARED | D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX)) == 0;
-    if (!fits || !plain) return E_INVALIDARG;
-    texture = Texture2D::Open(*owner, TextureSurface::CreateOver(desc, std::move(storage)));
-    return S_OK;
+    return CreateTextureOn(device, surface, texture);
 }
 
 TextureStorage StorageOf(ID3D11Texture2D* texture) {
@@ -57,19 +69,16 @@ TextureStorage StorageOf(ID3D11Texture2D* texture) {
     return ours == nullptr ? nullptr : ours->SharedSurface();
 }
 
-HRESULT CreateStorageOver(ID3D11Texture2D* like, SharedPixelBlock block, TextureStorage& storage) {
-    storage.reset();
-    const Texture2D* ours = Ours(like);
-    if (ours == nullptr) return E_INVALIDARG;
-    const D3D11_TEXTURE2D_DESC& desc = ours->Surface().Desc();
-    const PixelBlock& pixels = block.pixels;
-    const bool fits = pixels.data != nullptr && pixels.width == desc.Width && pixels.height == desc.Height &&
-                      pixels.rowPitch / 4 >= desc.Width;
-    if (!fits || desc.Format != DXGI_FORMAT_B8G8R8A8_UNORM || ours->Surface().SharedHandle() != nullptr ||
-        ours->Surface().Mutex() != nullptr) {
-        return E_INVALIDARG;
-    }
-    storage = TextureSurface::CreateOver(desc, std::move(block), raster::PixelLayout::B8G8R8A8);
+HRESULT CreateStorageOver(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc, SharedPixelBlock block,
+                          TextureStorage& storage) {
+    return SurfaceOver(device, desc, std::move(block), raster::PixelLayout::B8G8R8A8, storage);
+}
+
+HRESULT CreateTextureOn(ID3D11Device* device, const TextureStorage& storage, ComPtr<ID3D11Texture2D>& texture) {
+    texture.Reset();
+    Device* owner = Device::FromUnknown(device);
+    if (owner == nullptr || storage == nullptr) return E_INVALIDARG;
+    texture = Texture2D::Open(*owner, storage);
     return S_OK;
 }
 
@@ -106,8 +115,12 @@ void TextureWrite::WrittenWhole() { texture_->Surface().Writes().RecordWhole(); 
 
 WriteMark MarkNow(ID3D11Texture2D* texture) {
     const Texture2D* ours = Ours(texture);
-    if (ours == nullptr) return WriteMark{};
-    return WriteMark{ours->Surface().Id(), ours->Surface().Writes().Version()};
+    return ours == nullptr ? WriteMark{} : MarkNow(ours->SharedSurface());
+}
+
+WriteMark MarkNow(const TextureStorage& storage) {
+    if (storage == nullptr) return WriteMark{};
+    return WriteMark{storage->Id(), storage->Writes().Version()};
 }
 
 bool WrittenSince(ID3D11Texture2D* texture, const WriteMark& since, std::vector<raster::PixelRect>& rects,

@@ -53,10 +53,16 @@ HRESULT CreateTextureOver(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc
 using TextureStorage = std::shared_ptr<TextureSurface>;
 // What `texture` is drawn into now; null for foreign textures.
 TextureStorage StorageOf(ID3D11Texture2D* texture);
-// Storage of `like`'s description over a window's presentation buffer, each
-// pixel's four bytes kept as written. E_INVALIDARG when `block` does not hold
-// those pixels, or `like` is foreign, shared or not B8G8R8A8.
-HRESULT CreateStorageOver(ID3D11Texture2D* like, SharedPixelBlock block, TextureStorage& storage);
+// Storage of `desc` over a window's presentation buffer, each pixel's four
+// bytes kept as written: checked as CreateTexture checks. E_INVALIDARG also
+// when `block` does not hold those pixels, or `desc` is shared or not
+// B8G8R8A8.
+HRESULT CreateStorageOver(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc, SharedPixelBlock block,
+                          TextureStorage& storage);
+// A texture on `device` drawn into `storage`; E_INVALIDARG for a foreign
+// device or no storage.
+HRESULT CreateTextureOn(ID3D11Device* device, const TextureStorage& storage,
+                        Microsoft::WRL::ComPtr<ID3D11Texture2D>& texture);
 // Points `texture`, with its views and bindings, at `storage`, which must
 // have its description; false (nothing changed) otherwise.
 bool Retarget(ID3D11Texture2D* texture, const TextureStorage& storage);
@@ -87,6 +93,7 @@ struct WriteMark {
     uint64_t version = 0;
 };
 WriteMark MarkNow(ID3D11Texture2D* texture);
+WriteMark MarkNow(const TextureStorage& storage);
 // Appends the rectangles written since `since` to `rects` and gives the mark
 // they lead up to; false when `since` is of another storage or the log no
 // longer reaches back that far (treat everything as changed).

@@ -22,11 +22,12 @@ public:
     // description also registers a shared handle.
     static std::shared_ptr<TextureSurface> Create(const D3D11_TEXTURE2D_DESC& desc);
     // Over storage made outside the device; it stays alive while the surface
-    // does. By default its alpha byte is not stored (PixelLayout::B8G8R8X8);
-    // B8G8R8A8 keeps all four bytes (a window's presentation buffer).
-    // `storage` must be as large as `desc` (4-byte pixels); not shared.
+    // does. `layout` is B8G8R8X8 for storage whose alpha byte is not stored
+    // (a host's frame buffer), B8G8R8A8 for storage that keeps all four
+    // bytes (a window's presentation buffer). `storage` must be as large as
+    // `desc` (4-byte pixels); not shared.
     static std::shared_ptr<TextureSurface> CreateOver(const D3D11_TEXTURE2D_DESC& desc, SharedPixelBlock storage,
-                                                      raster::PixelLayout layout = raster::PixelLayout::B8G8R8X8);
+                                                      raster::PixelLayout layout);
     ~TextureSurface();
     TextureSurface(const TextureSurface&) = delete;
     TextureSurface& operator=(const TextureSurface&) = delete;

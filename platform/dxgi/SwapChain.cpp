@@ -28,6 +28,20 @@ bool ValidBufferCount(DXGI_SWAP_EFFECT effect, UINT count) {
     return count >= (IsFlipModel(effect) ? 2u : 1u) && count <= kMaxBuffers;
 }
 
+D3D11_TEXTURE2D_DESC BackBufferDesc(const DXGI_SWAP_CHAIN_DESC1& desc) {
+    D3D11_TEXTURE2D_DESC texture{};
+    texture.Width = desc.Width;
+    texture.Height = desc.Height;
+    texture.MipLevels = 1;
+    texture.ArraySize = 1;
+    texture.Format = desc.Format;
+    texture.SampleDesc = DXGI_SAMPLE_DESC{1, 0};
+    texture.Usage = D3D11_USAGE_DEFAULT;
+    texture.BindFlags = D3D11_BIND_RENDER_TARGET;
+    if (desc.BufferUsage & DXGI_USAGE_SHADER_INPUT) texture.BindFlags |= D3D11_BIND_SHADER_RESOURCE;
+    return texture;
+}
+
 }  // namespace
 
 HRESULT SwapChain::Validate(const DXGI_SWAP_CHAIN_DESC1& desc) {
@@ -60,24 +74,32 @@ HRESULT SwapChain::Create(ComPtr<ID3D11Device> device, ComPtr<Factory> factory, 
     created.Attach(new SwapChain(std::move(device), std::move(factory), window, desc));
     const HRESULT hr = created->MakeBackBuffer(desc, created->backBuffer_);
     if (FAILED(hr)) return hr;
-    created->ownStorage_ = d3d11::interop::StorageOf(created->backBuffer_.Get());
-    created->FollowWindow();
     swapChain = std::move(created);
     return S_OK;
 }
 
 HRESULT SwapChain::MakeBackBuffer(const DXGI_SWAP_CHAIN_DESC1& desc, ComPtr<ID3D11Texture2D>& buffer) {
-    D3D11_TEXTURE2D_DESC texture{};
-    texture.Width = desc.Width;
-    texture.Height = desc.Height;
-    texture.MipLevels = 1;
-    texture.ArraySize = 1;
-    texture.Format = desc.Format;
-    texture.SampleDesc = DXGI_SAMPLE_DESC{1, 0};
-    texture.Usage = D3D11_USAGE_DEFAULT;
-    texture.BindFlags = D3D11_BIND_RENDER_TARGET;
-    if (desc.BufferUsage & DXGI_USAGE_SHADER_INPUT) texture.BindFlags |= D3D11_BIND_SHADER_RESOURCE;
-    return d3d11::interop::CreateTexture(device_.Get(), texture, buffer);
+    if (TakeWindowBuffers(desc)) return d3d11::interop::CreateTextureOn(device_.Get(), windowBuffers_.Drawing(), buffer);
+    const HRESULT hr = d3d11::interop::CreateTexture(device_.Get(), BackBufferDesc(desc), buffer);
+    if (SUCCEEDED(hr)) ownStorage_ = d3d11::interop::StorageOf(buffer.Get());
+    return hr;
+}
+
+bool SwapChain::TakeWindowBuffers(const DXGI_SWAP_CHAIN_DESC1& desc) {
+    windowBuffers_.Release();
+    const std::shared_ptr<IHostWindow> window = win32::HostWindowOf(window_);
+    if (window == nullptr) return false;
+    uint32_t clientWidth = 0;
+    uint32_t clientHeight = 0;
+    window->GetClientSize(clientWidth, clientHeight);
+    // Only a flip model leaves the back buffer's contents to the swap chain
+    // after a present; the window's buffers hold whatever it showed last.
+    const bool fits = IsFlipModel(desc.SwapEffect) && desc.Format == DXGI_FORMAT_B8G8R8A8_UNORM &&
+                      clientWidth == desc.Width && clientHeight == desc.Height;
+    if (!fits || !windowBuffers_.Take(*window, device_.Get(), BackBufferDesc(desc))) return false;
+    // Not needed while the window's buffers are drawn into; made again should they go.
+    ownStorage_.reset();
+    return true;
 }
 
 HRESULT SwapChain::GetParent(REFIID riid, void** ppParent) {
@@ -153,23 +175,13 @@ void SwapChain::PresentBackBuffer(IHostWindow& window, const d3d11::interop::Tex
 }
 
 void SwapChain::FollowWindow() {
-    windowBuffers_.Release();
-    const std::shared_ptr<IHostWindow> window = win32::HostWindowOf(window_);
-    uint32_t clientWidth = 0;
-    uint32_t clientHeight = 0;
-    if (window != nullptr) window->GetClientSize(clientWidth, clientHeight);
-    // Only a flip model leaves the back buffer's contents to the swap chain
-    // after a present; the window's buffers hold whatever it showed last.
-    const bool fits = window != nullptr && IsFlipModel(desc_.SwapEffect) && desc_.Format == DXGI_FORMAT_B8G8R8A8_UNORM &&
-                      clientWidth == desc_.Width && clientHeight == desc_.Height;
-    if (fits && windowBuffers_.Take(*window, backBuffer_.Get(), desc_.Width, desc_.Height)) {
-        // Not needed while the window's buffers are drawn into; made again should they go.
-        ownStorage_.reset();
+    if (TakeWindowBuffers(desc_)) {
+        d3d11::interop::Retarget(backBuffer_.Get(), windowBuffers_.Drawing());
         return;
     }
     if (ownStorage_ == nullptr) {
         ComPtr<ID3D11Texture2D> own;
-        if (FAILED(MakeBackBuffer(desc_, own))) return;
+        if (FAILED(d3d11::interop::CreateTexture(device_.Get(), BackBufferDesc(desc_), own))) return;
         ownStorage_ = d3d11::interop::StorageOf(own.Get());
     }
     d3d11::interop::Retarget(backBuffer_.Get(), ownStorage_);
@@ -241,9 +253,7 @@ HRESULT SwapChain::ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI
         ComPtr<ID3D11Texture2D> buffer;
         if (FAILED(hr = MakeBackBuffer(resized, buffer))) return hr;
         backBuffer_ = std::move(buffer);
-        ownStorage_ = d3d11::interop::StorageOf(backBuffer_.Get());
         desc_ = resized;
-        FollowWindow();
         return S_OK;
     });
 }

@@ -42,7 +42,12 @@ private:
     SwapChain(Microsoft::WRL::ComPtr<ID3D11Device> device, Microsoft::WRL::ComPtr<Factory> factory, HWND window,
               const DXGI_SWAP_CHAIN_DESC1& desc);
 
+    // Drawn into the window's buffers where it offers them, else into
+    // storage of its own.
     HRESULT MakeBackBuffer(const DXGI_SWAP_CHAIN_DESC1& desc, Microsoft::WRL::ComPtr<ID3D11Texture2D>& buffer);
+    // The window's buffers for a back buffer of `desc`, when it has the
+    // client area's size and the window offers them.
+    bool TakeWindowBuffers(const DXGI_SWAP_CHAIN_DESC1& desc);
     void PresentBackBuffer(IHostWindow& window, const d3d11::interop::TexturePixels& pixels);
     // Points the back buffer at the window's buffers when they can be had
     // for its size, else at its own storage.

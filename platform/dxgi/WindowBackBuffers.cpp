@@ -4,32 +4,22 @@ namespace platform::dxgi {
 
 namespace interop = d3d11::interop;
 
-bool WindowBackBuffers::Take(IHostWindow& window, ID3D11Texture2D* backBuffer, uint32_t width, uint32_t height) {
+bool WindowBackBuffers::Take(IHostWindow& window, ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc) {
     Release();
     PresentationStorage offered;
-    if (!window.OfferStorage(width, height, offered) || offered.buffers.empty()) return false;
+    if (!window.OfferStorage(desc.Width, desc.Height, offered) || offered.buffers.empty()) return false;
     for (SharedPixelBlock& block : offered.buffers) {
         interop::TextureStorage storage;
-        if (FAILED(interop::CreateStorageOver(backBuffer, std::move(block), storage))) {
+        if (FAILED(interop::CreateStorageOver(device, desc, std::move(block), storage))) {
             Release();
             return false;
         }
+        // A buffer's log counts from here: nothing was drawn into it yet.
+        handedOver_.push_back(interop::MarkNow(storage));
         storages_.push_back(std::move(storage));
     }
-    handedOver_.assign(storages_.size(), interop::WriteMark{});
     generation_ = offered.generation;
-    if (!PointAt(backBuffer, 0)) {
-        Release();
-        return false;
-    }
-    return true;
-}
-
-bool WindowBackBuffers::PointAt(ID3D11Texture2D* backBuffer, uint32_t index) {
-    if (!interop::Retarget(backBuffer, storages_[index])) return false;
-    drawing_ = index;
-    // A buffer's log counts from its first use.
-    if (handedOver_[index].storage == 0) handedOver_[index] = interop::MarkNow(backBuffer);
+    drawing_ = 0;
     return true;
 }
 
@@ -42,11 +32,12 @@ bool WindowBackBuffers::Present(IHostWindow& window, ID3D11Texture2D* backBuffer
     uint32_t next = 0;
     if (!window.PresentStored(generation_, drawing_, known ? changedHint_.data() : nullptr,
                               static_cast<uint32_t>(changedHint_.size()), next) ||
-        next >= storages_.size()) {
+        next >= storages_.size() || !interop::Retarget(backBuffer, storages_[next])) {
         return false;
     }
     handedOver_[drawing_] = now;
-    return PointAt(backBuffer, next);
+    drawing_ = next;
+    return true;
 }
 
 void WindowBackBuffers::Release() {

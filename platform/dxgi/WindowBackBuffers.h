@@ -18,21 +18,20 @@ namespace platform::dxgi {
 
 class WindowBackBuffers {
 public:
-    // Takes the window's buffers for `backBuffer`'s size and points the back
-    // buffer at the first; false (the back buffer untouched, nothing held)
-    // when the window offers none.
-    bool Take(IHostWindow& window, ID3D11Texture2D* backBuffer, uint32_t width, uint32_t height);
+    // Takes the window's buffers as storage of `desc` on `device`; false
+    // (nothing held) when the window offers none.
+    bool Take(IHostWindow& window, ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc);
     bool Held() const { return !storages_.empty(); }
-    // Hands the buffer drawn into to the window and points the back buffer at
-    // the next; false when the window no longer takes these buffers (then
+    // The buffer to draw into now, while held.
+    const d3d11::interop::TextureStorage& Drawing() const { return storages_[drawing_]; }
+    // Hands the buffer drawn into (`backBuffer` points at it) to the window
+    // and points the back buffer at the next; false when the window no longer takes these buffers (then
     // the back buffer still holds the image, for the caller to show).
     bool Present(IHostWindow& window, ID3D11Texture2D* backBuffer);
     // Lets go of the window's buffers (the caller points the back buffer elsewhere).
     void Release();
 
 private:
-    bool PointAt(ID3D11Texture2D* backBuffer, uint32_t index);
-
     uint64_t generation_ = 0;
     std::vector<d3d11::interop::TextureStorage> storages_;
     // Where each buffer's write log stood when it was last handed over.
