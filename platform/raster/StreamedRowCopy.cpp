@@ -44,18 +44,17 @@ void StreamRowSse2(const uint8_t* from, uint8_t* to, int32_t pixels, uint32_t al
 __attribute__((target("avx2"))) void StreamRowAvx2(const uint8_t* from, uint8_t* to, int32_t pixels,
                                                    uint32_t alphaFill) {
     const __m256i fill = _mm256_set1_epi32(static_cast<int>(alphaFill));
-    int32_t x = CopyHead(from, to, pixels, alphaFill, 32);
-    for (; x + 32 <= pixels; x += 32) {
+    // One whole target line per step: write-combining fills it and lets it
+    // go before the next (measured faster than two lines a step, whose
+    // stores the compiler interleaves).
+    int32_t x = CopyHead(from, to, pixels, alphaFill, 64);
+    for (; x + 16 <= pixels; x += 16) {
         const __m256i* in = reinterpret_cast<const __m256i*>(from + ptrdiff_t{x} * 4);
         __m256i* out = reinterpret_cast<__m256i*>(to + ptrdiff_t{x} * 4);
         const __m256i v0 = _mm256_or_si256(_mm256_loadu_si256(in), fill);
         const __m256i v1 = _mm256_or_si256(_mm256_loadu_si256(in + 1), fill);
-        const __m256i v2 = _mm256_or_si256(_mm256_loadu_si256(in + 2), fill);
-        const __m256i v3 = _mm256_or_si256(_mm256_loadu_si256(in + 3), fill);
         _mm256_stream_si256(out, v0);
         _mm256_stream_si256(out + 1, v1);
-        _mm256_stream_si256(out + 2, v2);
-        _mm256_stream_si256(out + 3, v3);
     }
     // The compiler leaves the upper halves dirty before a tail call, and the
     // SSE2 code after it runs slower (measured: a 1080p frame's copy took

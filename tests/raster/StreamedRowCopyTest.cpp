@@ -25,7 +25,7 @@ TEST(StreamedRowCopy, EverySetCopiesExactlyTheRow) {
     for (uint8_t& byte : source) byte = static_cast<uint8_t>(rng());
     for (const auto& [name, streamRow] : sets) {
         for (uint32_t fill : {0u, 0xFF000000u}) {
-            for (size_t offset = 0; offset < 36; ++offset) {
+            for (size_t offset = 0; offset < 68; ++offset) {
                 for (int32_t pixels = 0; pixels <= kMaxPixels; ++pixels) {
                     std::vector<uint8_t> target(kMaxPixels * 4 + 128, kSentinel);
                     const uint8_t* from = source.data() + (offset % 8);
