@@ -1,7 +1,7 @@
 // The streamed row copies of each instruction set write exactly the row,
 // with the alpha fill ORed in, and nothing beside it: targets at every byte
-// offset from a vector boundary (so heads of every length, and targets never
-// aligned) and row lengths around each vector width.
+// offset within a cache line (so heads of every length, and targets never
+// aligned) and row lengths around each step's width.
 #include <gtest/gtest.h>
 
 #include <random>
