@@ -156,27 +156,40 @@ bool X11ImageReader::Read(const std::vector<RECT>& rects, const PixelBlock& targ
 
 bool X11ImageReader::ReadPixmap(const std::vector<RECT>& rects, const PixelBlock& target) {
     xcb_connection_t* c = connection_.Get();
-    // One copy per band too: the server finishes a request before it turns
+    // One request per band too: the server finishes a request before it turns
     // to another client, and a whole 4K frame in one would hold our window's
     // presents (and everyone else) back for milliseconds.
     copyCookies_.clear();
+    shmCookies_.clear();
+    const uint32_t pitch = Width(output_) * 4;
     for (const RECT& r : rects) {
+        // Whole rows lie in the segment as a packed image of them does.
+        if (Width(r) == Width(output_)) {
+            shmCookies_.push_back(xcb_shm_get_image(
+                c, connection_.Root(), static_cast<int16_t>(output_.left + r.left),
+                static_cast<int16_t>(output_.top + r.top), static_cast<uint16_t>(Width(r)),
+                static_cast<uint16_t>(Height(r)), kAllPlanes, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->Id(),
+                static_cast<uint32_t>(size_t(r.top) * pitch)));
+            continue;
+        }
         copyCookies_.push_back(xcb_copy_area_checked(
             c, connection_.Root(), pixmap_, gc_, static_cast<int16_t>(output_.left + r.left),
             static_cast<int16_t>(output_.top + r.top), static_cast<int16_t>(r.left), static_cast<int16_t>(r.top),
             static_cast<uint16_t>(Width(r)), static_cast<uint16_t>(Height(r))));
     }
+    bool ok = true;
+    for (const xcb_shm_get_image_cookie_t& cookie : shmCookies_) {
+        if (!TakeReply(xcb_shm_get_image_reply, c, cookie)) ok = false;
+    }
     // The server answers in order: once this reply is in, every copy before
     // it is in the segment, and its errors (if any) have arrived.
-    if (!TakeReply(xcb_get_input_focus_reply, c, xcb_get_input_focus(c))) return false;
-    bool ok = true;
+    if (!copyCookies_.empty() && !TakeReply(xcb_get_input_focus_reply, c, xcb_get_input_focus(c))) return false;
     for (const xcb_void_cookie_t& cookie : copyCookies_) {
         if (XcbPtr<xcb_generic_error_t> error{xcb_request_check(c, cookie)}) ok = false;
     }
     if (!ok || target.data == segment_->Data()) return ok;
     // Any other target (the device's storage of a polling duplication, a
     // poll's fresh image): copied out of the segment.
-    const uint32_t pitch = Width(output_) * 4;
     for (const RECT& r : rects) {
         for (LONG row = r.top; row < r.bottom; ++row) {
             CopyOpaqueRows(segment_->Data() + size_t(row) * pitch + size_t(r.left) * 4, Width(r), 1,
