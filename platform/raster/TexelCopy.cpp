@@ -160,16 +160,12 @@ void CopyColumns(const CopyJob& job) {
             }
         }
     };
-    for (int32_t band = 0; band < job.height; band += kBandRows) {
-        const int32_t bandEnd = std::min(job.height, band + kBandRows);
-        const int32_t blocks = (bandEnd - band) / kernel.blockRows;
-        const int32_t blockEnd = band + blocks * kernel.blockRows;
-        if (!columnsForward) {
-            copyRest(band, bandEnd);  // the rightmost columns read the lowest texel rows
-        }
-        // The target row of the lowest texel read: the band's first forwards,
-        // the last row of its blocks backwards.
-        const int32_t firstB = kRowsForward ? band : blockEnd - 1;
+    // Target rows [top, top + blocks * blockRows) of every strip by `strips`.
+    auto copyBlocks = [&](const StripKernel& blockKernel, int32_t top, int32_t blocks) {
+        if (blocks == 0) return;
+        // The target row of the lowest texel read: the first forwards, the
+        // last backwards.
+        const int32_t firstB = kRowsForward ? top : top + blocks * blockKernel.blockRows - 1;
         for (int32_t s = 0; s < strips; ++s) {
             const int32_t n = columnsForward ? s : strips - 1 - s;
             const int32_t a = n * 16;
@@ -182,11 +178,25 @@ void CopyColumns(const CopyJob& job) {
             strip.pitch = pitch;
             strip.blocks = blocks;
             strip.alphaFill = job.alphaFill;
-            if (blocks > 0) (kRowsForward ? kernel.forward : kernel.backward)(strip);
-            for (int32_t b = blockEnd; b < bandEnd; ++b) {
-                for (int32_t k = 0; k < strip.columns; ++k) {
-                    copyPixel(a + k, b);
-                }
+            (kRowsForward ? blockKernel.forward : blockKernel.backward)(strip);
+        }
+    };
+    const StripKernel& narrow = Sse2StripKernel();
+    for (int32_t band = 0; band < job.height; band += kBandRows) {
+        const int32_t bandEnd = std::min(job.height, band + kBandRows);
+        if (!columnsForward) {
+            copyRest(band, bandEnd);  // the rightmost columns read the lowest texel rows
+        }
+        // The band's rows in the kernel's blocks, what is left of them in
+        // blocks of four, and the last few pixel by pixel.
+        const int32_t blocks = (bandEnd - band) / kernel.blockRows;
+        const int32_t blockEnd = band + blocks * kernel.blockRows;
+        copyBlocks(kernel, band, blocks);
+        const int32_t narrowBlocks = (bandEnd - blockEnd) / narrow.blockRows;
+        copyBlocks(narrow, blockEnd, narrowBlocks);
+        for (int32_t b = blockEnd + narrowBlocks * narrow.blockRows; b < bandEnd; ++b) {
+            for (int32_t a = 0; a < stripEnd; ++a) {
+                copyPixel(a, b);
             }
         }
         if (columnsForward) {
