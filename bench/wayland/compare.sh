@@ -21,10 +21,11 @@ root=$(pwd)
 source bench/support/process-figures.sh
 
 build=${BUILD:-build/default}
+[[ $build == /* ]] || build=$root/$build
 seconds=${SECONDS_PER_CASE:-10}
 viewers=${VIEWERS:-none ours wayvnc}
-load=$root/$build/bench/wayland/wayland_desktop_load
-viewer=$root/$build/windowviewer/WindowViewer
+load=$build/bench/wayland/wayland_desktop_load
+viewer=$build/windowviewer/WindowViewer
 [[ -x $load && -x $viewer ]] || { echo "build WindowViewer and the wayland bench program first (in $build)" >&2; exit 1; }
 command -v sway >/dev/null || { echo "sway is missing" >&2; exit 1; }
 
