@@ -160,7 +160,7 @@ void CopyColumns(const CopyJob& job) {
             }
         }
     };
-    // Target rows [top, top + blocks * blockRows) of every strip by `strips`.
+    // Target rows [top, top + blocks * blockRows) of every strip, by `blockKernel`.
     auto copyBlocks = [&](const StripKernel& blockKernel, int32_t top, int32_t blocks) {
         if (blocks == 0) return;
         // The target row of the lowest texel read: the first forwards, the
