@@ -17,6 +17,7 @@
 #include "InstallSimulatedHost.h"
 #include "MainWindow.h"
 #include "WindowViewerMain.h"
+#include "WindowViewerReset.h"
 
 using test_support::Script;
 
@@ -36,12 +37,7 @@ protected:
         test_support::SetScript(&script);
     }
     ~LoopFixture() override {
-        if (MainWindow && IsWindow(MainWindow)) DestroyWindow(MainWindow);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        }
-        UnregisterClassW(MAIN_WINDOW_CLASS, GetModuleHandleW(nullptr));
-        MainWindow = nullptr;
+        ResetWindowViewer();
         test_support::SetScript(nullptr);
     }
 
