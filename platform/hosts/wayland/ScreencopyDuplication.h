@@ -17,7 +17,7 @@
 #include "WaylandFrameCopy.h"
 #include "WaylandGlobals.h"
 #include "WaylandShmBuffer.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 struct zwlr_screencopy_frame_v1;
 

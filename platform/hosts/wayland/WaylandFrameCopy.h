@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::wayland {
 

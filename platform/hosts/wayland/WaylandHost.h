@@ -10,7 +10,7 @@
 
 #include "WaylandOutputs.h"
 #include "WaylandWindows.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 #include "hosts/x11/X11Clock.h"
 #include "hosts/x11/X11MessageBoxes.h"
 

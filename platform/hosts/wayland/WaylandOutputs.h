@@ -11,7 +11,7 @@
 
 #include "WaylandConnection.h"
 #include "WaylandGlobals.h"
-#include "host/HostOutputs.h"
+#include "seam/HostOutputs.h"
 #include "hosts/x11/X11Clock.h"
 
 namespace platform::wayland {

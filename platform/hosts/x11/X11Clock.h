@@ -2,7 +2,7 @@
 // from CLOCK_MONOTONIC, sleeps really sleep, timed waits last what they ask.
 #pragma once
 
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::x11 {
 

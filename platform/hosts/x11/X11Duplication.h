@@ -21,7 +21,7 @@
 #include "X11OwnWindows.h"
 #include "X11PixelFormat.h"
 #include "X11PointerReport.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::x11 {
 

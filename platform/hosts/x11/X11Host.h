@@ -14,7 +14,7 @@
 #include "X11Outputs.h"
 #include "X11PixelFormat.h"
 #include "X11Windows.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::x11 {
 

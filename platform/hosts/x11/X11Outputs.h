@@ -13,7 +13,7 @@
 #include "X11Connection.h"
 #include "X11OwnWindows.h"
 #include "X11Window.h"
-#include "host/HostOutputs.h"
+#include "seam/HostOutputs.h"
 
 namespace platform::x11 {
 

@@ -13,7 +13,7 @@
 
 #include "PortalOutcome.h"
 #include "ScreenCastSession.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::portal {
 
