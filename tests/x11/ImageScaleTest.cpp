@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "hosts/x11/X11ImageScale.h"
+#include "hosts/toolkit/ImageScale.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ std::vector<uint32_t> Scaled(const std::vector<uint32_t>& source, uint32_t sw, u
                           uint32_t tw, uint32_t th) {
     std::vector<uint32_t> target(size_t{tw} * th, 0xDEADBEEF);
     std::vector<uint32_t> columns;
-    platform::x11::ScaleImage(reinterpret_cast<const uint8_t*>(source.data()), sourcePitch, sw, sh,
+    platform::toolkit::ScaleImage(reinterpret_cast<const uint8_t*>(source.data()), sourcePitch, sw, sh,
                               reinterpret_cast<uint8_t*>(target.data()), tw * 4, tw, th, columns);
     return target;
 }

@@ -2,13 +2,14 @@
 // the text a message box is given.
 #include <gtest/gtest.h>
 
+#include "hosts/toolkit/TextEncoding.h"
 #include "hosts/x11/X11Text.h"
 
-using platform::x11::FromUtf8;
-using platform::x11::ToLatin1;
+using platform::toolkit::FromUtf8;
+using platform::toolkit::ToLatin1;
 using platform::x11::ToTextProperty;
-using platform::x11::ToUtf8;
-using platform::x11::WithLineFeeds;
+using platform::toolkit::ToUtf8;
+using platform::toolkit::WithLineFeeds;
 
 namespace {
 

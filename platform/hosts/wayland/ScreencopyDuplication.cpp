@@ -1,7 +1,7 @@
 #include "ScreencopyDuplication.h"
 
 #include "WaylandProtocols.h"
-#include "hosts/x11/X11DirtyRects.h"
+#include "hosts/toolkit/DirtyRectBounds.h"
 
 
 namespace platform::wayland {
@@ -180,7 +180,7 @@ HRESULT ScreencopyDuplication::AcquireNextFrame(uint32_t timeoutMilliseconds, co
                 const RECT rect = BufferRectToFrame(image, damaged);
                 if (rect.right > rect.left) CopyChangedToFrame(image, rect, target, frame.dirty, tiles_);
             }
-            x11::BoundDirtyRects(frame.dirty, static_cast<LONG>(frameWidth_), static_cast<LONG>(frameHeight_));
+            toolkit::BoundDirtyRects(frame.dirty, static_cast<LONG>(frameWidth_), static_cast<LONG>(frameHeight_));
         }
         const bool first = firstFrame_;
         firstFrame_ = false;

@@ -8,7 +8,7 @@
 #include <xcb/xinput.h>
 
 #include "X11CursorShape.h"
-#include "X11DirtyRects.h"
+#include "hosts/toolkit/DirtyRectBounds.h"
 #include "X11Error.h"
 #include "X11FrameDiff.h"
 #include "X11LayoutWatch.h"
@@ -311,7 +311,7 @@ bool X11Duplication::BuildFrame(const PixelBlock& target, HostFrame& frame) {
         read = true;
         if (ownReshaped) AddOwnWindowAreas(frame);
         if (!frame.dirty.empty()) ownRepaints_.Filter(ownRects_, frame.dirty);
-        BoundDirtyRects(frame.dirty, output_.right - output_.left, output_.bottom - output_.top);
+        toolkit::BoundDirtyRects(frame.dirty, output_.right - output_.left, output_.bottom - output_.top);
     } else if (fetchDamage) {
         auto region = TakeReply(xcb_xfixes_fetch_region_reply, c, regionCookie);
         ReadOwnWindows();
@@ -319,7 +319,7 @@ bool X11Duplication::BuildFrame(const PixelBlock& target, HostFrame& frame) {
         TakeDamage(*region, frame);
         if (ownReshaped) AddOwnWindowAreas(frame);
         if (!frame.dirty.empty()) ownRepaints_.Filter(ownRects_, frame.dirty);
-        BoundDirtyRects(frame.dirty, output_.right - output_.left, output_.bottom - output_.top);
+        toolkit::BoundDirtyRects(frame.dirty, output_.right - output_.left, output_.bottom - output_.top);
     }
     if (readCursor) {
         XcbPtr<xcb_generic_error_t> error;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform::x11 {
+namespace platform::toolkit {
 
 // `columns` is scratch space kept by the caller, so that repeated calls at
 // one size allocate nothing.
@@ -13,4 +13,4 @@ void ScaleImage(const uint8_t* source, uint32_t sourcePitch, uint32_t sourceWidt
                 uint8_t* target, uint32_t targetPitch, uint32_t targetWidth, uint32_t targetHeight,
                 std::vector<uint32_t>& columns);
 
-}  // namespace platform::x11
+}  // namespace platform::toolkit

@@ -1,8 +1,8 @@
-#include "X11ImageScale.h"
+#include "ImageScale.h"
 
 #include <cstring>
 
-namespace platform::x11 {
+namespace platform::toolkit {
 
 void ScaleImage(const uint8_t* source, uint32_t sourcePitch, uint32_t sourceWidth, uint32_t sourceHeight,
                 uint8_t* target, uint32_t targetPitch, uint32_t targetWidth, uint32_t targetHeight,
@@ -30,4 +30,4 @@ void ScaleImage(const uint8_t* source, uint32_t sourcePitch, uint32_t sourceWidt
     }
 }
 
-}  // namespace platform::x11
+}  // namespace platform::toolkit

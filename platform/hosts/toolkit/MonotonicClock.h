@@ -4,9 +4,9 @@
 
 #include "seam/Host.h"
 
-namespace platform::x11 {
+namespace platform::toolkit {
 
-class X11Clock final : public IHostClock {
+class MonotonicClock final : public IHostClock {
 public:
     static constexpr int64_t kTicksPerSecond = 10'000'000;
 
@@ -16,4 +16,4 @@ public:
     std::chrono::nanoseconds WaitDuration(uint32_t milliseconds) override;
 };
 
-}  // namespace platform::x11
+}  // namespace platform::toolkit
