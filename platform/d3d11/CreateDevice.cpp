@@ -9,8 +9,8 @@
 #include "ImmediateContext.h"
 #include "com/HresultGuard.h"
 #include "com/PlannedFailure.h"
+#include "com/PlatformAdapter.h"
 #include "com/RawValue.h"
-#include "dxgi/Adapter.h"
 
 namespace {
 
@@ -79,10 +79,13 @@ extern "C" HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* pAdapter, D3D_DRIVER_T
         if (SDKVersion != D3D11_SDK_VERSION) return E_INVALIDARG;
 
         // An adapter comes with driver type UNKNOWN; without one the driver
-        // type picks the device.
+        // type picks the device. Only our own adapter can carry our device.
         ComPtr<IDXGIAdapter> adapter;
         if (pAdapter != nullptr) {
-            if (DriverType != D3D_DRIVER_TYPE_UNKNOWN || dynamic_cast<platform::dxgi::Adapter*>(pAdapter) == nullptr) {
+            ComPtr<platform::com::IPlatformAdapter> own;
+            if (DriverType != D3D_DRIVER_TYPE_UNKNOWN ||
+                FAILED(pAdapter->QueryInterface(__uuidof(platform::com::IPlatformAdapter),
+                                                reinterpret_cast<void**>(own.GetAddressOf())))) {
                 return E_INVALIDARG;
             }
             adapter = pAdapter;

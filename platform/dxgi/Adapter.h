@@ -1,4 +1,5 @@
 // The one adapter: its outputs are the host's, numbered as the host lists them.
+// It answers for IPlatformAdapter, by which the device knows it as ours.
 #pragma once
 
 #include <dxgi1_2.h>
@@ -6,10 +7,11 @@
 
 #include "Factory.h"
 #include "com/ComObject.h"
+#include "com/PlatformAdapter.h"
 
 namespace platform::dxgi {
 
-class Adapter final : public com::ComObject<IDXGIAdapter> {
+class Adapter final : public com::ComObject<com::IPlatformAdapter> {
 public:
     static Microsoft::WRL::ComPtr<Adapter> Create(Microsoft::WRL::ComPtr<Factory> factory);
 

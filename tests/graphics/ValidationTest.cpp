@@ -5,6 +5,7 @@
 #include <string>
 
 #include "GraphicsFixture.h"
+#include "com/ComObject.h"
 #include "PixelShader.h"
 #include "vertexShader.h"
 
@@ -38,7 +39,40 @@ HRESULT Create(D3D_DRIVER_TYPE type, const std::vector<D3D_FEATURE_LEVEL>& level
                              static_cast<UINT>(levels.size()), sdk, device.GetAddressOf(), chosen, nullptr);
 }
 
+HRESULT CreateOn(IDXGIAdapter* adapter, D3D_DRIVER_TYPE type) {
+    ComPtr<ID3D11Device> device;
+    return D3D11CreateDevice(adapter, type, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, device.GetAddressOf(), nullptr,
+                             nullptr);
+}
+
+// Another implementation's adapter, as an application could pass one: it
+// answers for everything an adapter does, yet carries no device of ours.
+class ForeignAdapter final : public platform::com::ComObject<IDXGIAdapter> {
+public:
+    HRESULT STDMETHODCALLTYPE GetParent(REFIID, void** parent) override {
+        *parent = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT STDMETHODCALLTYPE EnumOutputs(UINT, IDXGIOutput** output) override {
+        *output = nullptr;
+        return DXGI_ERROR_NOT_FOUND;
+    }
+};
+
 class ValidationTest : public GraphicsTest {};
+
+TEST_F(ValidationTest, OnlyOurOwnAdapterCarriesADevice) {
+    ComPtr<IDXGIFactory1> factory;
+    ASSERT_EQ(CreateDXGIFactory1(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(factory.GetAddressOf())), S_OK);
+    ComPtr<IDXGIAdapter> ours;
+    ASSERT_EQ(factory->EnumAdapters(0, ours.GetAddressOf()), S_OK);
+    const ComPtr<ForeignAdapter> foreign = platform::com::MakeComObject<ForeignAdapter>();
+    RunCases({
+        {"ours", [&] { return CreateOn(ours.Get(), D3D_DRIVER_TYPE_UNKNOWN); }, S_OK},
+        {"ours with a driver type", [&] { return CreateOn(ours.Get(), D3D_DRIVER_TYPE_HARDWARE); }, E_INVALIDARG},
+        {"foreign", [&] { return CreateOn(foreign.Get(), D3D_DRIVER_TYPE_UNKNOWN); }, E_INVALIDARG},
+    });
+}
 
 TEST_F(ValidationTest, DeviceCreation) {
     const std::vector<D3D_FEATURE_LEVEL> engineLevels = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1,
