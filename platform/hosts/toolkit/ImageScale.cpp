@@ -2,31 +2,33 @@
 
 #include <cstring>
 
+#include "OpaqueBgra.h"
+
 namespace platform::toolkit {
 
-void ScaleImage(const uint8_t* source, uint32_t sourcePitch, uint32_t sourceWidth, uint32_t sourceHeight,
-                uint8_t* target, uint32_t targetPitch, uint32_t targetWidth, uint32_t targetHeight,
-                std::vector<uint32_t>& columns) {
-    if (sourceWidth == 0 || sourceHeight == 0) {
-        for (uint32_t y = 0; y < targetHeight; ++y) std::memset(target + size_t{y} * targetPitch, 0, size_t{targetWidth} * 4);
+void ScaleImage(const SourceImage& source, const PixelBlock& target, std::vector<uint32_t>& columns) {
+    if (source.width == 0 || source.height == 0) {
+        for (uint32_t y = 0; y < target.height; ++y) std::memset(target.data + size_t{y} * target.rowPitch, 0, size_t{target.width} * 4);
         return;
     }
-    if (sourceWidth == targetWidth && sourceHeight == targetHeight) {
-        for (uint32_t y = 0; y < targetHeight; ++y) {
-            std::memcpy(target + size_t{y} * targetPitch, source + size_t{y} * sourcePitch, size_t{targetWidth} * 4);
-        }
+    if (source.width == target.width && source.height == target.height) {
+        CopyOpaque(source, RECT{0, 0, LONG(target.width), LONG(target.height)}, target);
         return;
     }
     // Sample at pixel centres so that both edges are reached symmetrically.
-    columns.resize(targetWidth);
-    for (uint32_t x = 0; x < targetWidth; ++x) {
-        columns[x] = static_cast<uint32_t>((uint64_t{x} * 2 + 1) * sourceWidth / (uint64_t{targetWidth} * 2));
+    columns.resize(target.width);
+    for (uint32_t x = 0; x < target.width; ++x) {
+        const auto column = static_cast<uint32_t>((uint64_t{x} * 2 + 1) * source.width / (uint64_t{target.width} * 2));
+        columns[x] = source.columnsFlipped ? source.width - 1 - column : column;
     }
-    for (uint32_t y = 0; y < targetHeight; ++y) {
-        const uint32_t sourceRow = static_cast<uint32_t>((uint64_t{y} * 2 + 1) * sourceHeight / (uint64_t{targetHeight} * 2));
-        const uint8_t* from = source + size_t{sourceRow} * sourcePitch;
-        uint8_t* to = target + size_t{y} * targetPitch;
-        for (uint32_t x = 0; x < targetWidth; ++x) std::memcpy(to + size_t{x} * 4, from + size_t{columns[x]} * 4, 4);
+    for (uint32_t y = 0; y < target.height; ++y) {
+        const auto sourceY = static_cast<LONG>((uint64_t{y} * 2 + 1) * source.height / (uint64_t{target.height} * 2));
+        const uint8_t* from = SourceRow(source, sourceY);
+        uint8_t* to = target.data + size_t{y} * target.rowPitch;
+        for (uint32_t x = 0; x < target.width; ++x) {
+            const uint32_t pixel = OpaquePixel(from + size_t{columns[x]} * 4, source.order);
+            std::memcpy(to + size_t{x} * 4, &pixel, 4);
+        }
     }
 }
 

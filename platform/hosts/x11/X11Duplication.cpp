@@ -8,9 +8,9 @@
 #include <xcb/xinput.h>
 
 #include "X11CursorShape.h"
+#include "hosts/toolkit/ChangedTiles.h"
 #include "hosts/toolkit/DirtyRectBounds.h"
 #include "X11Error.h"
-#include "X11FrameDiff.h"
 #include "X11LayoutWatch.h"
 #include "X11Reply.h"
 
@@ -260,7 +260,8 @@ bool X11Duplication::Poll(const PixelBlock& target, HostFrame& frame) {
     const PixelBlock fresh{pollPixels_.data(), target.width * 4, target.width, target.height};
     if (!reader_.Read(pollRects_, fresh)) return false;
     const size_t before = frame.dirty.size();
-    TakeChanges(fresh, target, frame.dirty);
+    const toolkit::SourceImage image{{fresh.data, fresh.rowPitch, fresh.width, fresh.height}};
+    toolkit::CopyChangedTiles(image, pollRects_.front(), target, frame.dirty, pollTiles_);
     // A read slower than the refresh (a slow server, a loaded machine) still
     // leaves the thread half a period to rest.
     nextPoll_ = std::max(nextPoll_, std::chrono::steady_clock::now() + pollPeriod_ / 2);
