@@ -57,8 +57,8 @@ TEST(SimulatedWindowTest, PresentKeepsACopyOfTheLastImage) {
     // A 2 x 2 image in rows of 12 bytes, the last 4 of each row padding.
     const uint8_t pixels[] = {1, 2, 3, 4, 5, 6, 7, 8, 0xEE, 0xEE, 0xEE, 0xEE,
                               9, 10, 11, 12, 13, 14, 15, 16, 0xEE, 0xEE, 0xEE, 0xEE};
-    window.Present(pixels, 12, 2, 2);
-    window.Present(pixels, 12, 2, 2);
+    window.Present({pixels, 12, 2, 2});
+    window.Present({pixels, 12, 2, 2});
     EXPECT_EQ(window.PresentCount(), 2u);
     const SimulatedWindow::Image image = window.LastPresented();
     EXPECT_EQ(image.width, 2u);

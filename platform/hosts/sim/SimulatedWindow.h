@@ -41,7 +41,7 @@ public:
     void Pump() override;
     // The toolkit's size and visibility become the window's, told to the sink at once.
     void FollowToolkit(uint32_t width, uint32_t height, bool shown) override;
-    void Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height) override;
+    void Present(const ConstPixelBlock& image) override;
     // With SetOffersStorage(true): three buffers, which show as Present
     // shows, except that an image equal to the one shown is skipped.
     bool OfferStorage(uint32_t width, uint32_t height, PresentationStorage& storage) override;
