@@ -2,18 +2,34 @@
 // live desktop ($SKYRIFT_HOST names another host, sim for the simulated one).
 #include <clocale>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "CommandLine.h"
 #include "OutputManager.h"
+#include "ProjectIcon.h"
 #include "ThreadManager.h"
 #include "Utf8Arguments.h"
 #include "WindowViewerMain.h"
 #include "seam/FreedMemory.h"
 #include "hosts/HostChoice.h"
+#include "win32/ModuleIcon.h"
+
+namespace {
+
+// What an executable's icon resource is on Windows: the icon of every
+// top-level window, in the sizes docks and task lists take.
+std::shared_ptr<const platform::HostWindowIcon> ProgramIcon() {
+    auto Icon = std::make_shared<platform::HostWindowIcon>();
+    for (const uint32_t Size : skyrift::kWindowIconSizes) Icon->push_back({Size, skyrift::DrawProjectIcon(Size)});
+    return Icon;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     platform::LimitAllocatorPools();
@@ -37,5 +53,6 @@ int main(int argc, char** argv) {
         return EXIT_FAILURE;
     }
     platform::SetCurrentHost(std::move(Choice.host));
+    platform::win32::SetModuleIcon(ProgramIcon());
     return WindowViewerMain<TOutputManager, TThreadmanager<TPlainThreadForm>, TDYNAMIC_WAIT>(Arguments);
 }

@@ -30,6 +30,15 @@ public:
     virtual void OnInput(uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
 };
 
+// One size of a window's icon: `size` x `size` pixels, rows from the top,
+// each 0xAARRGGBB with straight alpha.
+struct HostWindowIconImage {
+    uint32_t size = 0;
+    std::vector<uint32_t> pixels;
+};
+// Every size the program drew; docks and task lists pick the one they need.
+using HostWindowIcon = std::vector<HostWindowIconImage>;
+
 struct HostWindowParams {
     std::wstring title;
     int32_t x = 0;
@@ -38,6 +47,9 @@ struct HostWindowParams {
     uint32_t clientHeight = 0;
     // The window class it was made from; the desktop groups windows by it.
     std::wstring className;
+    // None: the desktop shows its own default. A host with no way to give
+    // a window an icon (Wayland's core protocols have none) leaves it aside.
+    std::shared_ptr<const HostWindowIcon> icon;
 };
 
 // Buffers a window shows without copying them: the presenting thread draws

@@ -38,6 +38,7 @@ private:
 
 SimulatedWindow::SimulatedWindow(const HostWindowParams& params, uintptr_t nativeHandle)
     : title_(params.title),
+      icon_(params.icon),
       x_(params.x),
       y_(params.y),
       nativeHandle_(nativeHandle),
