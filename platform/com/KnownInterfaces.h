@@ -20,6 +20,6 @@ using KnownInterfaces =
              ID3D11BlendState, ID3D11DeviceContext, ID3D11Device, IDXGIObject, IDXGIDeviceSubObject,
              IDXGIResource, IDXGIKeyedMutex, IDXGISurface, IDXGIOutput, IDXGIAdapter, IDXGIDevice,
              IDXGISwapChain, IDXGIFactory, IDXGIFactory1, IDXGIOutputDuplication, IDXGIOutput1, IDXGISwapChain1,
-             IDXGIFactory2, IPlatformAdapter>;
+             IDXGIFactory2, IPlatformDxgiAdapter>;
 
 }  // namespace platform::com

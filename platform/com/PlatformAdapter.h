@@ -1,19 +1,10 @@
-// The mark of this platform's own adapter: an interface no other
-// implementation answers for, so that the device accepts an adapter only
-// after asking it, without knowing the adapter's class.
+// How our Direct3D 11 layer recognises an adapter of our own DXGI layer: the
+// adapter answers a query for this private interface, which no other
+// implementation knows. The device layer then needs neither the adapter's
+// class nor the DXGI layer's headers.
 #pragma once
 
-#include <dxgi.h>
+#include <unknwn.h>
 
-namespace platform::com {
-
-// No methods of its own: answering for its identifier is the whole point.
-struct IPlatformAdapter : public IDXGIAdapter {};
-
-}  // namespace platform::com
-
-// Ours alone; no published interface has it.
-template <>
-struct platform::InterfaceId<platform::com::IPlatformAdapter> {
-    static constexpr GUID value = {0x77490bec, 0x9e20, 0x4e5c, {0xbd, 0x7f, 0x46, 0xbd, 0x29, 0xf8, 0x49, 0x64}};
-};
+struct IPlatformDxgiAdapter : public IUnknown {};
+PLATFORM_DECLARE_IID(IPlatformDxgiAdapter, 0xd0e26349, 0xcfd5, 0x404d, 0xaf, 0x60, 0xa5, 0x78, 0x78, 0xbd, 0x2d, 0xbb);

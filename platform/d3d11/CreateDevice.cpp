@@ -8,8 +8,8 @@
 #include "Device.h"
 #include "ImmediateContext.h"
 #include "com/HresultGuard.h"
-#include "com/PlannedFailure.h"
 #include "com/PlatformAdapter.h"
+#include "com/PlannedFailure.h"
 #include "com/RawValue.h"
 
 namespace {
@@ -79,13 +79,11 @@ extern "C" HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* pAdapter, D3D_DRIVER_T
         if (SDKVersion != D3D11_SDK_VERSION) return E_INVALIDARG;
 
         // An adapter comes with driver type UNKNOWN; without one the driver
-        // type picks the device. Only our own adapter can carry our device.
+        // type picks the device.
         ComPtr<IDXGIAdapter> adapter;
         if (pAdapter != nullptr) {
-            ComPtr<platform::com::IPlatformAdapter> own;
-            if (DriverType != D3D_DRIVER_TYPE_UNKNOWN ||
-                FAILED(pAdapter->QueryInterface(__uuidof(platform::com::IPlatformAdapter),
-                                                reinterpret_cast<void**>(own.GetAddressOf())))) {
+            ComPtr<IPlatformDxgiAdapter> ours;
+            if (DriverType != D3D_DRIVER_TYPE_UNKNOWN || FAILED(pAdapter->QueryInterface(ours.GetAddressOf()))) {
                 return E_INVALIDARG;
             }
             adapter = pAdapter;

@@ -1,5 +1,4 @@
 // The one adapter: its outputs are the host's, numbered as the host lists them.
-// It answers for IPlatformAdapter, by which the device knows it as ours.
 #pragma once
 
 #include <dxgi1_2.h>
@@ -11,7 +10,7 @@
 
 namespace platform::dxgi {
 
-class Adapter final : public com::ComObject<com::IPlatformAdapter> {
+class Adapter final : public com::ComObject<IDXGIAdapter, IPlatformDxgiAdapter> {
 public:
     static Microsoft::WRL::ComPtr<Adapter> Create(Microsoft::WRL::ComPtr<Factory> factory);
 
