@@ -18,7 +18,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
-source bench/support/process-figures.sh
+source scripts/lib.sh
 
 build=${BUILD:-build/default}
 [[ $build == /* ]] || build=$root/$build
@@ -37,16 +37,13 @@ cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$runtime"
-  if ((made_user)); then bash "$root/tests/hosts/wayland/test-user.sh" remove; fi
+  if ((made_user)); then remove_test_user skyrift-wayland || true; fi
 }
 trap cleanup EXIT
 
 # sway refuses root: as root it runs as the tests' unprivileged user.
 if [[ $(id -u) -eq 0 ]]; then
-  if ! id skyrift-wayland >/dev/null 2>&1; then
-    bash "$root/tests/hosts/wayland/test-user.sh" create
-    made_user=1
-  fi
+  create_test_user skyrift-wayland && made_user=1
   chown skyrift-wayland "$runtime"
   # setpriv, not runuser: the compositor is then our own child, stopped and waited for.
   as_user=(setpriv --reuid="$(id -u skyrift-wayland)" --regid="$(id -g skyrift-wayland)" --clear-groups --)

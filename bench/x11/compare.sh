@@ -25,8 +25,7 @@
 #   VIEWERS="none ours ffplay gstreamer" bench/x11/compare.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-source scripts/private-xvfb.sh
-source bench/support/process-figures.sh
+source scripts/lib.sh
 
 build=${BUILD:-build/default}
 seconds=${SECONDS_PER_CASE:-10}

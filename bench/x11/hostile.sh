@@ -9,7 +9,7 @@
 #   BUILD=build/default REBUILDS=20 bench/x11/hostile.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-source scripts/private-xvfb.sh
+source scripts/lib.sh
 
 build=${BUILD:-build/default}
 rebuilds=${REBUILDS:-20}
@@ -25,9 +25,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-source bench/support/process-figures.sh
+tick=$(getconf CLK_TCK)
 
-fds() { ls "/proc/$1/fd" | wc -l; }
 segments() { ipcs -m -p | awk -v pid="$1" '$3 == pid {n++} END {print n + 0}'; }
 
 # Starts Xvfb with the given arguments; sets DISPLAY and xvfb_pid.
@@ -62,15 +61,15 @@ pids+=($!)
 echo "== hidden window (WindowViewer, all outputs, a clock ticking on the desktop)"
 start_viewer
 sleep 2
-echo "  shown:    $(cores_over "$viewer_pid" 5) cores"
+echo "  shown:    $(cores_used "$viewer_pid" 5) cores"
 xdotool windowunmap "$viewer_window"
 sleep 1
-echo "  unmapped: $(cores_over "$viewer_pid" 5) cores"
+echo "  unmapped: $(cores_used "$viewer_pid" 5) cores"
 xdotool windowmap "$viewer_window"
 sleep 1
 xdotool windowmove "$viewer_window" 5000 5000
 sleep 1
-echo "  off-screen: $(cores_over "$viewer_pid" 5) cores"
+echo "  off-screen: $(cores_used "$viewer_pid" 5) cores"
 xdotool windowmove "$viewer_window" 0 0
 
 echo "== WindowViewer through $rebuilds layout storms (10 monitor changes each, then still)"
@@ -121,7 +120,7 @@ for server in "-extension DAMAGE -screen 0 1280x800x24" "-screen 0 1280x800x16";
   start_viewer
   sleep 2
   if kill -0 "$viewer_pid" 2>/dev/null; then
-    echo "  viewer: $(cores_over "$viewer_pid" 5) cores, X server: $(cores_over "$xvfb_pid" 5) cores"
+    echo "  viewer: $(cores_used "$viewer_pid" 5) cores, X server: $(cores_used "$xvfb_pid" 5) cores"
   else
     echo "  the viewer ended"
   fi
