@@ -18,15 +18,22 @@ constexpr uint32_t kAllPlanes = ~0u;
 uint32_t Width(const RECT& r) { return static_cast<uint32_t>(r.right - r.left); }
 uint32_t Height(const RECT& r) { return static_cast<uint32_t>(r.bottom - r.top); }
 
-// The most a band of rows holds: small enough to be still cached when it is
-// copied, large enough that the requests stay few.
+// The most a band of rows holds when we copy it out: small enough to be
+// still cached when it is copied, large enough that the requests stay few.
 constexpr size_t kBandBytes = size_t{1} << 20;
+// When the server writes the band where the frame's storage is, nothing of
+// ours reads it at once: larger bands mean fewer replies, each of which costs
+// the server a write and us a wake-up (measured: 8 MB against 1 MB, 0.01-0.03
+// core less for viewer and server together at 1080p and 4K, latency as
+// before), while a band still takes the server well under a millisecond, so
+// our window's presents are not held back for long.
+constexpr size_t kServerBandBytes = size_t{8} << 20;
 
-// `rects` cut into bands of whole rows of at most kBandBytes each.
-void CutIntoBands(const std::vector<RECT>& rects, std::vector<RECT>& bands) {
+// `rects` cut into bands of whole rows of at most `bandBytes` each.
+void CutIntoBands(const std::vector<RECT>& rects, size_t bandBytes, std::vector<RECT>& bands) {
     bands.clear();
     for (const RECT& r : rects) {
-        const LONG rows = static_cast<LONG>(std::max<size_t>(1, kBandBytes / (size_t{Width(r)} * 4)));
+        const LONG rows = static_cast<LONG>(std::max<size_t>(1, bandBytes / (size_t{Width(r)} * 4)));
         for (LONG top = r.top; top < r.bottom; top += rows) {
             bands.push_back(RECT{r.left, top, r.right, std::min(r.bottom, top + rows)});
         }
@@ -142,7 +149,7 @@ void X11ImageReader::Copy(const uint8_t* source, const RECT& r, const PixelBlock
 }
 
 bool X11ImageReader::Read(const std::vector<RECT>& rects, const PixelBlock& target) {
-    CutIntoBands(rects, bands_);
+    CutIntoBands(rects, pixmap_ != 0 ? kServerBandBytes : kBandBytes, bands_);
     if (pixmap_ != 0) return ReadPixmap(bands_, target);
     size_t bytes = 0;
     for (const RECT& r : rects) bytes += size_t{Width(r)} * Height(r) * 4;
@@ -158,7 +165,7 @@ bool X11ImageReader::ReadPixmap(const std::vector<RECT>& rects, const PixelBlock
     xcb_connection_t* c = connection_.Get();
     // One request per band too: the server finishes a request before it turns
     // to another client, and a whole 4K frame in one would hold our window's
-    // presents (and everyone else) back for milliseconds.
+    // presents (and everyone else) back for some milliseconds.
     copyCookies_.clear();
     shmCookies_.clear();
     const uint32_t pitch = Width(output_) * 4;
