@@ -45,7 +45,10 @@ void OnOutputDone(void* data, wl_output*) {
     output.owner->OnOutputDone(output);
 }
 
-void OnOutputScale(void*, wl_output*, int32_t) {}
+void OnOutputScale(void* data, wl_output*, int32_t factor) {
+    // A compositor may send anything: the factor is only ever a divisor.
+    static_cast<Output*>(data)->pending.scale = std::clamp(factor, 1, 16);
+}
 
 void OnOutputName(void* data, wl_output*, const char* name) {
     auto& output = *static_cast<Output*>(data);
@@ -63,7 +66,11 @@ void OnXdgPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
     output.pending.y = y;
 }
 
-void OnXdgSize(void*, zxdg_output_v1*, int32_t, int32_t) {}
+void OnXdgSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+    auto& output = *static_cast<Output*>(data);
+    output.pending.logicalWidth = std::max(width, 0);
+    output.pending.logicalHeight = std::max(height, 0);
+}
 
 void OnXdgDone(void* data, zxdg_output_v1*) {
     auto& output = *static_cast<Output*>(data);
