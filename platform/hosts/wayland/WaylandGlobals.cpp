@@ -110,6 +110,9 @@ WaylandGlobals::~WaylandGlobals() {
         if (output->xdgOutput != nullptr) zxdg_output_v1_destroy(output->xdgOutput);
         wl_output_destroy(output->output);
     }
+    if (fractionalScale_ != nullptr) wp_fractional_scale_manager_v1_destroy(fractionalScale_);
+    if (viewporter_ != nullptr) wp_viewporter_destroy(viewporter_);
+    if (seat_ != nullptr) wl_seat_destroy(seat_);
     if (screencopy_ != nullptr) zwlr_screencopy_manager_v1_destroy(screencopy_);
     if (decorationManager_ != nullptr) zxdg_decoration_manager_v1_destroy(decorationManager_);
     if (xdgOutputManager_ != nullptr) zxdg_output_manager_v1_destroy(xdgOutputManager_);
@@ -135,6 +138,13 @@ void WaylandGlobals::OnGlobal(wl_registry* registry, uint32_t name, const char* 
         screencopyVersion_ = std::min(version, 3u);
         screencopy_ = BindGlobal<zwlr_screencopy_manager_v1>(registry, name, zwlr_screencopy_manager_v1_interface,
                                                               version, 3);
+    } else if (is(wl_seat_interface) && seat_ == nullptr) {
+        seat_ = BindGlobal<wl_seat>(registry, name, wl_seat_interface, version, 5);
+    } else if (is(wp_viewporter_interface) && viewporter_ == nullptr) {
+        viewporter_ = BindGlobal<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
+    } else if (is(wp_fractional_scale_manager_v1_interface) && fractionalScale_ == nullptr) {
+        fractionalScale_ = BindGlobal<wp_fractional_scale_manager_v1>(registry, name,
+                                                                      wp_fractional_scale_manager_v1_interface, version, 1);
     } else if (is(zxdg_output_manager_v1_interface) && xdgOutputManager_ == nullptr) {
         xdgOutputManager_ =
             BindGlobal<zxdg_output_manager_v1>(registry, name, zxdg_output_manager_v1_interface, version, 3);
@@ -190,6 +200,13 @@ std::vector<const WaylandGlobals::Output*> WaylandGlobals::Ordered() const {
 const WaylandGlobals::Output* WaylandGlobals::Find(const std::string& name) const {
     for (const Output* output : Ordered()) {
         if (output->current.name == name) return output;
+    }
+    return nullptr;
+}
+
+const WaylandGlobals::Output* WaylandGlobals::Find(const wl_output* output) const {
+    for (const auto& known : outputs_) {
+        if (known->output == output && known->done) return known.get();
     }
     return nullptr;
 }
