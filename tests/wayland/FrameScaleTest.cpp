@@ -46,8 +46,8 @@ TEST(WaylandFrameScale, AChangeCoversExactlyTheFramePixelsThatSampleIt) {
         uint32_t source;
         uint32_t target;
     };
-    // Whole, fractional (1.5 and the 1.4997 of a 1707-unit output), and none.
-    const Case cases[] = {{4, 8}, {6, 9}, {1707, 2560}, {5, 5}};
+    // Whole, fractional (1.5, and the 1.5006 of sway's 1706-unit panel at 1.5), and none.
+    const Case cases[] = {{4, 8}, {6, 9}, {1920, 2881}, {5, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         WaylandFrameScale scale(c.source, 1, c.target, 1);

@@ -83,6 +83,15 @@ void OnXdgDescription(void*, zxdg_output_v1*, const char*) {}
 
 const zxdg_output_v1_listener kXdgOutputListener{OnXdgPosition, OnXdgSize, OnXdgDone, OnXdgName, OnXdgDescription};
 
+// The seat's first capabilities arrive while binding, before anyone could
+// listen: they are kept here.
+const wl_seat_listener kSeatListener{
+    [](void* data, wl_seat*, uint32_t capabilities) {
+        static_cast<WaylandGlobals*>(data)->OnSeatCapabilities(capabilities);
+    },
+    [](void*, wl_seat*, const char*) {},
+};
+
 void OnPing(void*, xdg_wm_base* base, uint32_t serial) { xdg_wm_base_pong(base, serial); }
 
 const xdg_wm_base_listener kWmBaseListener{OnPing};
@@ -140,6 +149,7 @@ void WaylandGlobals::OnGlobal(wl_registry* registry, uint32_t name, const char* 
                                                               version, 3);
     } else if (is(wl_seat_interface) && seat_ == nullptr) {
         seat_ = BindGlobal<wl_seat>(registry, name, wl_seat_interface, version, 5);
+        wl_seat_add_listener(seat_, &kSeatListener, this);
     } else if (is(wp_viewporter_interface) && viewporter_ == nullptr) {
         viewporter_ = BindGlobal<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
     } else if (is(wp_fractional_scale_manager_v1_interface) && fractionalScale_ == nullptr) {
@@ -202,6 +212,11 @@ const WaylandGlobals::Output* WaylandGlobals::Find(const std::string& name) cons
         if (output->current.name == name) return output;
     }
     return nullptr;
+}
+
+void WaylandGlobals::OnSeatCapabilities(uint32_t capabilities) {
+    seatCapabilities_ = capabilities;
+    if (seatWatcher_) seatWatcher_(capabilities);
 }
 
 const WaylandGlobals::Output* WaylandGlobals::Find(const wl_output* output) const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ public:
     zwlr_screencopy_manager_v1* Screencopy() const { return screencopy_; }
     uint32_t ScreencopyVersion() const { return screencopyVersion_; }
     wl_seat* Seat() const { return seat_; }
+    // What the seat said it has (wl_seat.capabilities) as of the last event;
+    // `watcher` hears of every later change.
+    uint32_t SeatCapabilities() const { return seatCapabilities_; }
+    void WatchSeat(std::function<void(uint32_t)> watcher) { seatWatcher_ = std::move(watcher); }
     wp_viewporter* Viewporter() const { return viewporter_; }
     wp_fractional_scale_manager_v1* FractionalScale() const { return fractionalScale_; }
     const std::vector<std::unique_ptr<Output>>& Outputs() const { return outputs_; }
@@ -67,6 +72,7 @@ public:
     void OnGlobal(wl_registry* registry, uint32_t name, const char* interfaceName, uint32_t version);
     void OnGlobalRemove(uint32_t name);
     void OnOutputDone(Output& output);
+    void OnSeatCapabilities(uint32_t capabilities);
 
 private:
     void DescribeWithXdg(Output& output);
@@ -80,6 +86,8 @@ private:
     zwlr_screencopy_manager_v1* screencopy_ = nullptr;
     uint32_t screencopyVersion_ = 0;
     wl_seat* seat_ = nullptr;
+    uint32_t seatCapabilities_ = 0;
+    std::function<void(uint32_t)> seatWatcher_;
     wp_viewporter* viewporter_ = nullptr;
     wp_fractional_scale_manager_v1* fractionalScale_ = nullptr;
     std::vector<std::unique_ptr<Output>> outputs_;

@@ -14,11 +14,6 @@ constexpr int kDefaultCursorSize = 24;
 
 WaylandPointerCursor& Of(void* data) { return *static_cast<WaylandPointerCursor*>(data); }
 
-const wl_seat_listener kSeatListener{
-    [](void* data, wl_seat*, uint32_t capabilities) { Of(data).OnCapabilities(capabilities); },
-    [](void*, wl_seat*, const char*) {},
-};
-
 const wl_pointer_listener kPointerListener{
     [](void* data, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t, wl_fixed_t) {
         Of(data).OnEnter(serial, surface);
@@ -46,13 +41,15 @@ int CursorSize() {
 
 }  // namespace
 
-WaylandPointerCursor::WaylandPointerCursor(const WaylandGlobals& globals, wl_surface* window)
+WaylandPointerCursor::WaylandPointerCursor(WaylandGlobals& globals, wl_surface* window)
     : globals_(globals), window_(window) {
     if (globals_.Seat() == nullptr || globals_.Compositor() == nullptr || globals_.Shm() == nullptr) return;
-    wl_seat_add_listener(globals_.Seat(), &kSeatListener, this);
+    globals_.WatchSeat([this](uint32_t capabilities) { OnCapabilities(capabilities); });
+    OnCapabilities(globals_.SeatCapabilities());
 }
 
 WaylandPointerCursor::~WaylandPointerCursor() {
+    globals_.WatchSeat(nullptr);
     if (pointer_ != nullptr) wl_pointer_destroy(pointer_);
     if (cursorSurface_ != nullptr) wl_surface_destroy(cursorSurface_);
     if (theme_ != nullptr) wl_cursor_theme_destroy(theme_);

@@ -17,7 +17,8 @@ namespace platform::wayland {
 
 class WaylandPointerCursor {
 public:
-    WaylandPointerCursor(const WaylandGlobals& globals, wl_surface* window);
+    // Watches the globals' seat until destroyed.
+    WaylandPointerCursor(WaylandGlobals& globals, wl_surface* window);
     ~WaylandPointerCursor();
     WaylandPointerCursor(const WaylandPointerCursor&) = delete;
     WaylandPointerCursor& operator=(const WaylandPointerCursor&) = delete;
@@ -27,7 +28,7 @@ public:
     // Times a cursor was set, for tests.
     uint64_t SetCount() const { return sets_; }
 
-    // Seat and pointer callbacks (the C listeners call these).
+    // Seat and pointer callbacks (the globals and the C listener call these).
     void OnCapabilities(uint32_t capabilities);
     void OnEnter(uint32_t serial, wl_surface* surface);
 
@@ -35,7 +36,7 @@ private:
     // Sets the arrow for the pointer that entered with `serial`.
     void ShowArrow(uint32_t serial);
 
-    const WaylandGlobals& globals_;
+    WaylandGlobals& globals_;
     wl_surface* window_;
     wl_pointer* pointer_ = nullptr;
     wl_surface* cursorSurface_ = nullptr;
