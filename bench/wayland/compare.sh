@@ -27,14 +27,14 @@ cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$runtime"
-  if ((made_user)); then bash "$root/tests/wayland/test-user.sh" remove; fi
+  if ((made_user)); then bash "$root/tests/hosts/wayland/test-user.sh" remove; fi
 }
 trap cleanup EXIT
 
 # sway refuses root: as root it runs as the tests' unprivileged user.
 if [[ $(id -u) -eq 0 ]]; then
   if ! id skyrift-wayland >/dev/null 2>&1; then
-    bash "$root/tests/wayland/test-user.sh" create
+    bash "$root/tests/hosts/wayland/test-user.sh" create
     made_user=1
   fi
   chown skyrift-wayland "$runtime"

@@ -17,6 +17,7 @@
 #include "WaylandConnection.h"
 #include "WaylandFrameCopy.h"
 #include "WaylandFrameScale.h"
+#include "hosts/toolkit/ChangedTiles.h"
 #include "WaylandGlobals.h"
 #include "WaylandShmBuffer.h"
 #include "seam/Host.h"
@@ -88,7 +89,7 @@ private:
     bool firstFrame_ = true;
     bool frameHeld_ = false;
     std::vector<RECT> damage_;  // buffer coordinates, of the frame in flight
-    ChangedTileScratch tiles_;
+    toolkit::ChangedTileScratch tiles_;
     std::unique_ptr<WaylandShmBuffer> buffer_;
     uint32_t bufferWidth_ = 0;
     uint32_t bufferHeight_ = 0;

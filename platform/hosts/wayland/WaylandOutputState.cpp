@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "hosts/x11/X11Text.h"
+#include "hosts/toolkit/TextEncoding.h"
 
 namespace platform::wayland {
 
@@ -62,7 +62,7 @@ toolkit::DesktopDensity DensityOf(const WaylandOutputState& state) {
 
 HostOutputDesc DescribeOutput(const WaylandOutputState& state, const toolkit::DesktopDensity& density) {
     HostOutputDesc desc;
-    desc.name = x11::FromUtf8(state.name);
+    desc.name = toolkit::FromUtf8(state.name);
     desc.desktop = toolkit::ScaleLogicalRect(LogicalRect(state), density);
     desc.rotation = RotationOf(state.transform);
     desc.refreshHz = state.refreshMilliHz > 0 ? static_cast<uint32_t>((state.refreshMilliHz + 500) / 1000) : 60;
