@@ -25,14 +25,12 @@ public:
     virtual IHostOutputs& Outputs() = 0;
 };
 
-// The host in use. When none has been installed, the first call installs
-// `MakeDefaultHost()`.
+// The host in use. Programs install theirs before they make their first
+// platform call (platform::ChooseHost picks it), tests before they start;
+// a call with none installed is a fault of the caller, which ends the
+// process with a message rather than guess a desktop.
 IHost& CurrentHost();
-// Installs `host` for the whole process (tests install theirs before they start).
+// Installs `host` for the whole process. Null uninstalls it.
 void SetCurrentHost(std::shared_ptr<IHost> host);
-// Defined by the host-choice library (platform/hosts): the host that
-// `ChooseHost` picks for a program whose windows may live on any host; when
-// it has none, the process ends with the reason on standard error.
-std::shared_ptr<IHost> MakeDefaultHost();
 
 }  // namespace platform
