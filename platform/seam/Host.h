@@ -1,7 +1,9 @@
 // The host seam: everything outside the process that the platform layer
 // needs, in parts (clock, fault plan, message boxes, native windows, outputs).
-// The simulated host and the live X11 host implement it side by side; the
-// Win32, Direct3D 11 and DXGI layers only ever talk to `platform::CurrentHost()`.
+// The hosts in platform/hosts implement it side by side (the simulated
+// desktop, X11, Wayland screen copy, and the Wayland host with the desktop
+// portal's outputs); the Win32, Direct3D 11 and DXGI layers only ever talk to
+// `platform::CurrentHost()`.
 #pragma once
 
 #include <memory>
