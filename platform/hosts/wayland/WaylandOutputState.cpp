@@ -37,7 +37,13 @@ RECT LogicalRect(const WaylandOutputState& state) {
     int32_t width = 0;
     int32_t height = 0;
     TurnedMode(state, width, height);
-    if (state.logicalWidth > 0 && state.logicalHeight > 0) {
+    // A logical size that would make the output more than 16 times denser
+    // or sparser than its mode is a compositor's mistake: the whole scale
+    // says more.
+    const auto plausible = [](int32_t pixels, int32_t logical) {
+        return logical > 0 && int64_t{logical} * 16 >= pixels && int64_t{pixels} * 16 >= logical;
+    };
+    if (plausible(width, state.logicalWidth) && plausible(height, state.logicalHeight)) {
         width = state.logicalWidth;
         height = state.logicalHeight;
     } else {

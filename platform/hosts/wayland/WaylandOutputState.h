@@ -30,8 +30,9 @@ struct WaylandOutputState {
 // they are copied (see `TransformIsFlipped`).
 DXGI_MODE_ROTATION RotationOf(int32_t transform);
 bool TransformIsFlipped(int32_t transform);
-// The output's place in logical units: the xdg-output size, or else the
-// turned mode divided by the whole scale.
+// The output's place in logical units: the xdg-output size, or else (none
+// told, or one no scale up to 16 explains) the turned mode divided by the
+// whole scale.
 RECT LogicalRect(const WaylandOutputState& state);
 // Its own pixels per logical unit.
 toolkit::DesktopDensity DensityOf(const WaylandOutputState& state);
