@@ -35,6 +35,9 @@ public:
     // Tells the compositor, before the commit of a buffer drawn at the
     // current scale, how it maps onto the surface.
     void Apply(uint32_t logicalWidth, uint32_t logicalHeight);
+    // Takes in what the outputs the surface is on now say about their
+    // scales (an output re-scaled under the surface tells only itself).
+    void Refresh() { Update(); }
     // True once when the scale changed since the last call.
     bool TakeChange();
 

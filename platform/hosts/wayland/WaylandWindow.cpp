@@ -113,6 +113,7 @@ void WaylandWindow::OnSurfaceConfigure(uint32_t serial) {
 }
 
 void WaylandWindow::FollowScaleLocked() {
+    scale_->Refresh();
     if (!scale_->TakeChange()) return;
     cursor_->SetScale(scale_->WholeScale());
     const uint32_t width = scale_->ToPixels(logicalWidth_);

@@ -255,6 +255,11 @@ TEST_F(ScaledDesktop, AWindowDrawsAtTheScaleOfItsOutputAndSetsTheArrow) {
 
     ASSERT_TRUE(Command("[title=\"^Skyrift scaled$\"] move absolute position 1500 100"));
     EXPECT_TRUE(settles(120, 400, 250));
+    // The output re-scaled under the window: no surface event says so.
+    ASSERT_TRUE(Command("output HEADLESS-2 scale 3"));
+    EXPECT_TRUE(settles(360, 1200, 750));
+    ASSERT_TRUE(Command("output HEADLESS-2 scale 1"));
+    EXPECT_TRUE(settles(120, 400, 250));
 
     auto pointer = VirtualPointer::Create(compositor_->Socket());
     ASSERT_NE(pointer, nullptr);
