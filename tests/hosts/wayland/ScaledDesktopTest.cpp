@@ -238,7 +238,7 @@ TEST_F(ScaledDesktop, AWindowDrawsAtTheScaleOfItsOutputAndSetsTheArrow) {
             window->Pump();
             // Presenting takes in a new scale as well.
             const std::vector<uint8_t> image = BandImage(400, 250);
-            window->Present(image.data(), 400 * 4, 400, 250);
+            window->Present(platform::ConstPixelBlock{image.data(), 400 * 4, 400, 250});
             window->GetClientSize(w, h);
             if (window->Scale120() == scale120 && w == width && h == height && !sink.sizes.empty() &&
                 sink.sizes.back() == std::make_pair(width, height)) {

@@ -1,5 +1,8 @@
+#include <memory>
+
 #include "MessageRecorder.h"
 #include "SimulatedWindowOf.h"
+#include "win32/ModuleIcon.h"
 
 namespace {
 
@@ -130,6 +133,28 @@ TEST_F(WindowTest, AdjustedRectangleGivesTheRequestedClientArea) {
     EXPECT_EQ(child.left, 0);
     EXPECT_EQ(child.bottom, 10);
     EXPECT_FALSE(AdjustWindowRect(nullptr, WS_OVERLAPPEDWINDOW, FALSE));
+}
+
+// The program's icon reaches the host with each top-level window made after
+// it is set, the same drawing for all of them; without one the host is
+// given none.
+TEST_F(WindowTest, TopLevelWindowsCarryTheModuleIconToTheHost) {
+    HWND before = CreateRecordingWindow();
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(SimulatedWindowOf(before)->Icon(), nullptr);
+
+    const auto icon = std::make_shared<const platform::HostWindowIcon>(
+        platform::HostWindowIcon{{2, {0xFF000000u, 0xFFFFFFFFu, 0x80FF0000u, 0x00000000u}}});
+    platform::win32::SetModuleIcon(icon);
+    HWND first = CreateRecordingWindow();
+    HWND second = CreateRecordingWindow();
+    platform::win32::SetModuleIcon(nullptr);
+    HWND after = CreateRecordingWindow();
+    ASSERT_TRUE(first != nullptr && second != nullptr && after != nullptr);
+    EXPECT_EQ(SimulatedWindowOf(first)->Icon(), icon);
+    EXPECT_EQ(SimulatedWindowOf(second)->Icon(), icon);
+    EXPECT_EQ(SimulatedWindowOf(after)->Icon(), nullptr);
+    EXPECT_EQ(SimulatedWindowOf(before)->Icon(), nullptr) << "a window keeps what it was made with";
 }
 
 TEST_F(WindowTest, FirstShowSizesTheWindowAgain) {
