@@ -1,6 +1,7 @@
 // How the program ends: on a message box (shown, waited for, exit code 0
 // once closed), and at once with exit code 1 when its display cannot be
 // opened.
+#include "FakeXServer.h"
 #include "ViewerDesktop.h"
 
 namespace x11e2e {
@@ -73,6 +74,44 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreachableCase{"Garbage", "not a display", "\"not a display\": this is no valid display name"},
                       UnreachableCase{"NoneNamed", "", "no X display is named"}),
     [](const ::testing::TestParamInfo<UnreachableCase>& info) { return std::string(info.param.name); });
+
+struct HostileCase {
+    const char* name;
+    const char* program;
+    std::vector<uint8_t> answer;  // to the set-up request
+    const char* said;             // after "the X server at <display> "
+    std::chrono::milliseconds bound;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
+class HostileServer : public ::testing::TestWithParam<HostileCase> {};
+
+// A server that lies about its set-up or never answers: the program says so
+// and ends with 1, as for a display that cannot be reached, within the
+// five seconds it gives a server to answer.
+TEST_P(HostileServer, SaysWhatTheServerDidAndEndsWithCodeOne) {
+    x11test::FakeXServer server(GetParam().answer);
+    ASSERT_TRUE(server.Running());
+    ViewerProcess viewer({{"DISPLAY", server.Display()}, {"WAYLAND_DISPLAY", std::nullopt}, {"SKYRIFT_HOST", std::nullopt}},
+                         {}, GetParam().program);
+    ASSERT_TRUE(viewer.Started());
+    EXPECT_EQ(viewer.WaitForExit(GetParam().bound), 1) << viewer.Output();
+    const std::string said = "the X server at " + server.Display() + " " + GetParam().said;
+    EXPECT_NE(viewer.Output().find(said), std::string::npos) << viewer.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, HostileServer,
+    ::testing::Values(
+        HostileCase{"MalformedSetUp", ViewerProcess::kWindowViewerPath, x11test::SetupBytes({.visualCount = 500}),
+                    "sent a malformed connection set-up", std::chrono::seconds(3)},
+        HostileCase{"MalformedSetUpFormViewer", ViewerProcess::kFormViewerPath,
+                    x11test::SetupBytes({.screenCount = 3}), "sent a malformed connection set-up",
+                    std::chrono::seconds(3)},
+        HostileCase{"Silent", ViewerProcess::kWindowViewerPath, {}, "did not answer within 5 s",
+                    std::chrono::seconds(8)}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace x11e2e
