@@ -43,9 +43,12 @@ HostChoice Opened(std::shared_ptr<IHost> host) {
     return choice;
 }
 
-HostChoice Unreachable(std::string problem) {
+// `named`: the host's display was named, so that its failure is worth a
+// notice when another host serves instead.
+HostChoice Unreachable(std::string problem, bool named = false) {
     HostChoice choice;
     choice.problem = std::move(problem);
+    choice.named = named;
     return choice;
 }
 
@@ -68,15 +71,16 @@ HostChoice OpenWaylandWith(WaylandCapture capture) {
     if (named == nullptr || *named == '\0') {
         return Unreachable("no Wayland display is named (WAYLAND_DISPLAY is not set)");
     }
-    std::shared_ptr<wayland::WaylandHost> host = wayland::WaylandHost::Open();
-    if (!host) return Unreachable("cannot connect to the Wayland display \"" + std::string(named) + "\"");
+    std::string problem;
+    std::shared_ptr<wayland::WaylandHost> host = wayland::WaylandHost::Open({}, &problem);
+    if (!host) return Unreachable(problem, true);
     if (capture != WaylandCapture::Portal && host->CanCapture()) return Opened(host);
     std::wstring text = kNoScreenCopyText;
 #if SKYRIFT_HAVE_PORTAL
     if (capture != WaylandCapture::ScreenCopy) {
         std::string failure;
         if (host->CaptureThroughPortal(failure)) return Opened(host);
-        text = std::wstring(failure.begin(), failure.end());
+        text = x11::FromUtf8(failure);
         if (capture == WaylandCapture::Automatic) text += L"\n\n" + std::wstring(kNoScreenCopyText);
     }
 #endif
@@ -97,7 +101,7 @@ HostChoice OpenX11() {
 #if SKYRIFT_HAVE_X11
     std::string problem;
     std::shared_ptr<x11::X11Host> host = x11::X11Host::Open({}, &problem);
-    if (!host) return Unreachable(problem);
+    if (!host) return Unreachable(problem, std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0');
     if (host->CanCapture()) return Opened(host);
     const std::wstring text =
         L"The screen of this X server cannot be captured: its root window has " + x11::FromUtf8(host->RootFormat()) +
@@ -161,6 +165,7 @@ HostChoice Open(const HostOption& option) {
 HostChoice ChooseHost(std::span<const HostKind> usable) {
     const HostOption* asked = AskedFor(usable);
     std::string problems;
+    std::string notices;
     if (asked != nullptr) {
         HostChoice choice = Open(*asked);
         if (choice.host || choice.userTold) return choice;
@@ -171,8 +176,13 @@ HostChoice ChooseHost(std::span<const HostKind> usable) {
         // The simulated desktop only when asked for; the asked one was tried.
         if (kind == HostKind::Simulated || (asked != nullptr && kind == asked->kind)) continue;
         HostChoice choice = Open(OptionOf(kind));
-        if (choice.host || choice.userTold) return choice;
+        if (choice.host || choice.userTold) {
+            // The user named a display that did not serve: say why another does.
+            if (!notices.empty()) std::fprintf(stderr, "Velmar Skyrift: %s; using the %s host instead\n", notices.c_str(), OptionOf(kind).name);
+            return choice;
+        }
         if (!choice.problem.empty()) problems += (problems.empty() ? "" : "; ") + choice.problem;
+        if (choice.named) notices += (notices.empty() ? "" : "; ") + choice.problem;
     }
     HostChoice none;
     none.problem = problems.empty() ? "no live desktop can show this program's windows" : problems;
