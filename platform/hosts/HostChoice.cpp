@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
+#include "host/Trace.h"
 #include "hosts/sim/SimulatedDesktopDemo.h"
 #include "hosts/sim/SimulatedHost.h"
+#include "switches/EnvironmentSwitch.h"
 #if SKYRIFT_HAVE_X11
 #include "hosts/x11/X11Host.h"
 #include "hosts/x11/X11Text.h"
@@ -150,7 +153,9 @@ const HostOption* AskedFor(std::span<const HostKind> usable) {
         Say(std::string(option.name) + " cannot serve this program's windows; choosing as without it");
         return nullptr;
     }
-    Say("no host is called \"" + std::string(asked) + "\"; choosing as without it");
+    std::vector<std::string_view> accepted;
+    for (const HostOption& option : kHostOptions) accepted.push_back(option.name);
+    WarnUnknownSwitchValue("SKYRIFT_HOST", asked, accepted);
     return nullptr;
 }
 
@@ -163,6 +168,9 @@ HostChoice Open(const HostOption& option) {
 }  // namespace
 
 HostChoice ChooseHost(std::span<const HostKind> usable) {
+    // Every switch is read at start, so that a misspelt one is said at once
+    // rather than on the first failure it was meant to trace.
+    TracedAreas();
     const HostOption* asked = AskedFor(usable);
     std::string problems;
     std::string notices;

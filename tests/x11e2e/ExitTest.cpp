@@ -1,6 +1,8 @@
 // How the program ends: on a message box (shown, waited for, exit code 0
 // once closed), and at once with exit code 1 when its display cannot be
 // opened.
+#include <thread>
+
 #include "FakeXServer.h"
 #include "ViewerDesktop.h"
 
@@ -112,6 +114,45 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"Silent", ViewerProcess::kWindowViewerPath, {}, "did not answer within 5 s",
                     std::chrono::seconds(8)}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+struct SwitchCase {
+    const char* variable;
+    const char* accepted;  // as the warning lists them
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* out) { *out << c.variable; }
+
+class UnknownSwitchValue : public ::testing::TestWithParam<SwitchCase> {};
+
+// Every environment switch says an unknown value the same way, once, and
+// the program goes on as without it (here on the simulated desktop).
+TEST_P(UnknownSwitchValue, GetsTheOneWarningThatNamesTheAcceptedValues) {
+    const std::string variable = GetParam().variable;
+    ViewerProcess::Environment environment{{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+                                           {"SKYRIFT_HOST", "sim"}, {"SKYRIFT_TRACE", std::nullopt},
+                                           {"SKYRIFT_RASTER", std::nullopt}};
+    for (auto& [name, value] : environment) {
+        if (name == variable) value = "garbage";
+    }
+    ViewerProcess viewer(environment, {});
+    ASSERT_TRUE(viewer.Started());
+    const std::string line =
+        variable + ": \"garbage\" is not one of " + GetParam().accepted + "; going on as without it\n";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (viewer.Output().find(line) == std::string::npos && viewer.Running() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_NE(viewer.Output().find(line), std::string::npos) << viewer.Output();
+    EXPECT_EQ(viewer.Output().find(line), viewer.Output().rfind(line)) << viewer.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, UnknownSwitchValue,
+    ::testing::Values(SwitchCase{"SKYRIFT_HOST", "\"wayland\", \"screencopy\", \"portal\", \"x11\", \"sim\""},
+                      SwitchCase{"SKYRIFT_TRACE", "\"d3d11\", \"dxgi\", \"x11\""},
+                      SwitchCase{"SKYRIFT_RASTER", "\"reference\""}),
+    [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.variable); });
 
 }  // namespace
 }  // namespace x11e2e
