@@ -8,13 +8,13 @@
 
 #include <windows.h>
 
-#include "host/Trace.h"
+#include "seam/Trace.h"
 #include "hosts/sim/SimulatedDesktopDemo.h"
 #include "hosts/sim/SimulatedHost.h"
+#include "hosts/toolkit/TextEncoding.h"
 #include "switches/EnvironmentSwitch.h"
 #if SKYRIFT_HAVE_X11
 #include "hosts/x11/X11Host.h"
-#include "hosts/x11/X11Text.h"
 #endif
 #if SKYRIFT_HAVE_WAYLAND
 #include "hosts/wayland/WaylandHost.h"
@@ -83,7 +83,7 @@ HostChoice OpenWaylandWith(WaylandCapture capture) {
     if (capture != WaylandCapture::ScreenCopy) {
         std::string failure;
         if (host->CaptureThroughPortal(failure)) return Opened(host);
-        text = x11::FromUtf8(failure);
+        text = toolkit::FromUtf8(failure);
         if (capture == WaylandCapture::Automatic) text += L"\n\n" + std::wstring(kNoScreenCopyText);
     }
 #endif
@@ -107,7 +107,7 @@ HostChoice OpenX11() {
     if (!host) return Unreachable(problem, std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0');
     if (host->CanCapture()) return Opened(host);
     const std::wstring text =
-        L"The screen of this X server cannot be captured: its root window has " + x11::FromUtf8(host->RootFormat()) +
+        L"The screen of this X server cannot be captured: its root window has " + toolkit::FromUtf8(host->RootFormat()) +
         L". Velmar Skyrift reads TrueColor screens of 8, 16 or 32 bits per pixel (depth 8, 15, 16, 24 or 30) and "
         L"8-bit screens with a fixed palette (StaticGray, StaticColor).";
     return Told(*host, text);

@@ -5,6 +5,7 @@
 #include <spa/buffer/meta.h>
 
 #include "StreamFormat.h"
+#include "hosts/toolkit/OpaqueBgra.h"
 
 namespace platform::portal {
 
@@ -21,7 +22,7 @@ bool CursorMetadata::TakeBitmap(const uint8_t* base, uint32_t available, uint32_
         hasImage_ = false;
         return changed;
     }
-    PixelOrder order{};
+    toolkit::ByteOrder order{};
     bool hasAlpha = false;
     const uint32_t width = bitmap.size.width;
     const uint32_t height = bitmap.size.height;
@@ -36,11 +37,11 @@ bool CursorMetadata::TakeBitmap(const uint8_t* base, uint32_t available, uint32_
     const uint8_t* pixels = base + offset + bitmap.offset;
     HostPointerShape& shape = frame.shape;
     shape.bytes.resize(size_t{width} * height * 4);
-    const SourceImage source{pixels, static_cast<uint32_t>(bitmap.stride), width, height, order};
+    const toolkit::SourceImage source{pixels, static_cast<uint32_t>(bitmap.stride), width, height, order};
     const PixelBlock target{shape.bytes.data(), width * 4, width, height};
-    CopyRect(source, target, RECT{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)});
-    // CopyRect makes pixels opaque; put the pointer's own alpha back.
-    const uint8_t alphaAt = order == PixelOrder::XRGB || order == PixelOrder::XBGR ? 0 : 3;
+    toolkit::CopyOpaque(source, RECT{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)}, target);
+    // The copy makes pixels opaque; put the pointer's own alpha back.
+    const uint8_t alphaAt = order == toolkit::ByteOrder::XRGB || order == toolkit::ByteOrder::XBGR ? 0 : 3;
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             const uint8_t alpha = hasAlpha ? pixels[size_t(y) * bitmap.stride + x * 4 + alphaAt] : 0xFF;

@@ -6,7 +6,7 @@
 
 #include <spa/buffer/buffer.h>
 
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::portal {
 

@@ -9,6 +9,8 @@
 #include <spa/buffer/meta.h>
 
 #include "PipeWireLibrary.h"
+#include "hosts/toolkit/ImageScale.h"
+#include "hosts/toolkit/OpaqueBgra.h"
 
 namespace platform::portal {
 
@@ -258,18 +260,18 @@ bool PipeWireDuplication::CopyImage(const spa_buffer& buffer, const PixelBlock& 
         return true;
     }
     const DmaBufRead reading(data);
-    const SourceImage source{static_cast<const uint8_t*>(data.data) + offset, static_cast<uint32_t>(stride), width,
+    const toolkit::SourceImage source{static_cast<const uint8_t*>(data.data) + offset, static_cast<uint32_t>(stride), width,
                              height, format_.order};
     const RECT whole{0, 0, static_cast<LONG>(target.width), static_cast<LONG>(target.height)};
     if (width != target.width || height != target.height) {
-        ScaleWhole(source, target, scaleColumns_);
+        toolkit::ScaleImage(source, target, scaleColumns_);
         frame.dirty.push_back(whole);
     } else if (wholeDirty_ || firstFrame_) {
-        CopyRect(source, target, whole);
+        toolkit::CopyOpaque(source, whole, target);
         frame.dirty.push_back(whole);
     } else {
         for (const RECT& rect : pendingDirty_) {
-            CopyRect(source, target, rect);
+            toolkit::CopyOpaque(source, rect, target);
             frame.dirty.push_back(rect);
         }
     }

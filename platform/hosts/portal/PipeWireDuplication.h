@@ -16,7 +16,7 @@
 
 #include "CursorMetadata.h"
 #include "StreamFormat.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::portal {
 

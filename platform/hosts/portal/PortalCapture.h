@@ -17,7 +17,7 @@
 
 #include "PortalOutcome.h"
 #include "ScreenCastSession.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::portal {
 

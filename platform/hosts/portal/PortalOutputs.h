@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "PortalCapture.h"
-#include "host/HostOutputs.h"
+#include "seam/HostOutputs.h"
 
 namespace platform::portal {
 

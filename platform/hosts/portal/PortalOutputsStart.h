@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/HostClock.h"
-#include "host/HostOutputs.h"
+#include "seam/HostClock.h"
+#include "seam/HostOutputs.h"
 
 namespace platform::portal {
 

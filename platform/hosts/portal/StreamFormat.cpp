@@ -17,16 +17,16 @@ uint32_t CursorMetaSize(uint32_t side) {
 
 }  // namespace
 
-bool OrderOf(uint32_t videoFormat, PixelOrder& order, bool& hasAlpha) {
+bool OrderOf(uint32_t videoFormat, toolkit::ByteOrder& order, bool& hasAlpha) {
     switch (videoFormat) {
-        case SPA_VIDEO_FORMAT_BGRx: order = PixelOrder::BGRX; hasAlpha = false; return true;
-        case SPA_VIDEO_FORMAT_BGRA: order = PixelOrder::BGRX; hasAlpha = true; return true;
-        case SPA_VIDEO_FORMAT_RGBx: order = PixelOrder::RGBX; hasAlpha = false; return true;
-        case SPA_VIDEO_FORMAT_RGBA: order = PixelOrder::RGBX; hasAlpha = true; return true;
-        case SPA_VIDEO_FORMAT_xRGB: order = PixelOrder::XRGB; hasAlpha = false; return true;
-        case SPA_VIDEO_FORMAT_ARGB: order = PixelOrder::XRGB; hasAlpha = true; return true;
-        case SPA_VIDEO_FORMAT_xBGR: order = PixelOrder::XBGR; hasAlpha = false; return true;
-        case SPA_VIDEO_FORMAT_ABGR: order = PixelOrder::XBGR; hasAlpha = true; return true;
+        case SPA_VIDEO_FORMAT_BGRx: order = toolkit::ByteOrder::BGRX; hasAlpha = false; return true;
+        case SPA_VIDEO_FORMAT_BGRA: order = toolkit::ByteOrder::BGRX; hasAlpha = true; return true;
+        case SPA_VIDEO_FORMAT_RGBx: order = toolkit::ByteOrder::RGBX; hasAlpha = false; return true;
+        case SPA_VIDEO_FORMAT_RGBA: order = toolkit::ByteOrder::RGBX; hasAlpha = true; return true;
+        case SPA_VIDEO_FORMAT_xRGB: order = toolkit::ByteOrder::XRGB; hasAlpha = false; return true;
+        case SPA_VIDEO_FORMAT_ARGB: order = toolkit::ByteOrder::XRGB; hasAlpha = true; return true;
+        case SPA_VIDEO_FORMAT_xBGR: order = toolkit::ByteOrder::XBGR; hasAlpha = false; return true;
+        case SPA_VIDEO_FORMAT_ABGR: order = toolkit::ByteOrder::XBGR; hasAlpha = true; return true;
         default: return false;
     }
 }

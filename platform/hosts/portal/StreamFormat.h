@@ -8,14 +8,14 @@
 #include <spa/pod/builder.h>
 #include <spa/pod/pod.h>
 
-#include "FrameCopy.h"
+#include "hosts/toolkit/SourceImage.h"
 
 namespace platform::portal {
 
 struct StreamFormat {
     uint32_t width = 0;
     uint32_t height = 0;
-    PixelOrder order = PixelOrder::BGRX;
+    toolkit::ByteOrder order = toolkit::ByteOrder::BGRX;
 };
 
 // The largest cursor image we take from the metadata.
@@ -30,6 +30,6 @@ uint32_t BuildBufferParams(spa_pod_builder& builder, const StreamFormat& format,
 bool ReadStreamFormat(const spa_pod* param, StreamFormat& format);
 // The byte order of a video format, for cursor bitmaps too; false when we
 // cannot copy it.
-bool OrderOf(uint32_t videoFormat, PixelOrder& order, bool& hasAlpha);
+bool OrderOf(uint32_t videoFormat, toolkit::ByteOrder& order, bool& hasAlpha);
 
 }  // namespace platform::portal

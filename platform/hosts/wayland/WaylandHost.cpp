@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "hosts/x11/X11Text.h"
+#include "hosts/toolkit/TextEncoding.h"
 
 #if SKYRIFT_HAVE_PORTAL
 #include "hosts/portal/PortalOutputsStart.h"
@@ -33,7 +33,7 @@ bool WaylandHost::CaptureThroughPortal(std::string& failure) {
     // enumerates, and a toolkit may still run on another thread, so the
     // process ends without running destructors.
     auto giveUp = [this](const std::string& reason) {
-        messageBoxes_.Show(x11::FromUtf8(reason), L"Velmar Skyrift", MB_OK | MB_ICONERROR);
+        messageBoxes_.Show(toolkit::FromUtf8(reason), L"Velmar Skyrift", MB_OK | MB_ICONERROR);
         std::fflush(nullptr);
         std::_Exit(0);
     };

@@ -1,24 +1,23 @@
-// Wide strings to and from UTF-8 and the old text properties for titles, and
-// the text a message box is given.
+// Wide strings to and from UTF-8 and Latin-1, and the text a message box is
+// given.
 #include <gtest/gtest.h>
 
-#include "hosts/x11/X11Text.h"
+#include "hosts/toolkit/TextEncoding.h"
 
-using platform::x11::FromUtf8;
-using platform::x11::ToLatin1;
-using platform::x11::ToTextProperty;
-using platform::x11::ToUtf8;
-using platform::x11::WithLineFeeds;
+using platform::toolkit::FromUtf8;
+using platform::toolkit::ToLatin1;
+using platform::toolkit::ToUtf8;
+using platform::toolkit::WithLineFeeds;
 
 namespace {
 
-TEST(Text, RoundTripsEveryPlane) {
+TEST(TextEncoding, RoundTripsEveryPlane) {
     const std::wstring text = L"Error \u00e9\u20ac\U0001F600";
     EXPECT_EQ(ToUtf8(text), "Error \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
     EXPECT_EQ(FromUtf8(ToUtf8(text)), text);
 }
 
-TEST(Text, BrokenInputBecomesReplacementCharacters) {
+TEST(TextEncoding, BrokenInputBecomesReplacementCharacters) {
     EXPECT_EQ(FromUtf8("a\xFF" "b"), L"a\uFFFDb");
     EXPECT_EQ(FromUtf8("\xC3"), L"\uFFFD");          // cut short
     EXPECT_EQ(FromUtf8("\xC0\xAF"), L"\uFFFD\uFFFD");  // overlong
@@ -27,7 +26,7 @@ TEST(Text, BrokenInputBecomesReplacementCharacters) {
 
 // One replacement for each longest start of a sequence that could have been
 // valid, never one for each byte of it.
-TEST(Text, EachBrokenSequenceIsOneReplacement) {
+TEST(TextEncoding, EachBrokenSequenceIsOneReplacement) {
     struct Case {
         const char* in;
         const wchar_t* out;
@@ -51,7 +50,7 @@ TEST(Text, EachBrokenSequenceIsOneReplacement) {
     }
 }
 
-TEST(Text, EveryKindOfLineBreakBecomesOneLineFeed) {
+TEST(TextEncoding, EveryKindOfLineBreakBecomesOneLineFeed) {
     struct Case {
         const wchar_t* in;
         const wchar_t* out;
@@ -67,30 +66,8 @@ TEST(Text, EveryKindOfLineBreakBecomesOneLineFeed) {
               L"-\n\n  /output [all | n]\t\tto duplicate\n /?\t\t\tto display\n");
 }
 
-TEST(Text, Latin1KeepsItsOwnCharactersOnly) {
+TEST(TextEncoding, Latin1KeepsItsOwnCharactersOnly) {
     EXPECT_EQ(ToLatin1(L"caf\u00e9 \u20ac"), "caf\xE9 ?");
-}
-
-TEST(Text, OldTextPropertiesAreLatin1WherePossibleElseCompoundText) {
-    struct Case {
-        const wchar_t* text;
-        bool compound;
-        std::string bytes;
-    };
-    const Case cases[] = {
-        {L"Velmar Skyrift (converted from Halvern sample)", false, "Velmar Skyrift (converted from Halvern sample)"},
-        {L"caf\u00e9\ttab", false, "caf\xE9\ttab"},
-        {L"\u20ac 5", true, "\x1b%G\xE2\x82\xAC 5\x1b%@"},
-        // Control characters have no place in STRING.
-        {L"a\x01" L"b", true, "\x1b%Ga\x01" "b\x1b%@"},
-        {L"\u0085", true, "\x1b%G\xC2\x85\x1b%@"},
-        {L"", false, ""},
-    };
-    for (const Case& c : cases) {
-        const auto property = ToTextProperty(c.text);
-        EXPECT_EQ(property.compound, c.compound) << ToUtf8(c.text);
-        EXPECT_EQ(property.bytes, c.bytes) << ToUtf8(c.text);
-    }
 }
 
 }  // namespace

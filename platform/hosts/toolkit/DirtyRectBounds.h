@@ -5,10 +5,10 @@
 
 #include <windows.h>
 
-namespace platform::x11 {
+namespace platform::toolkit {
 
 // Too many pieces, or pieces that overlap to more pixels than the output
 // has, become their bounding box: one big read beats hundreds of small ones.
 void BoundDirtyRects(std::vector<RECT>& rects, LONG outputWidth, LONG outputHeight);
 
-}  // namespace platform::x11
+}  // namespace platform::toolkit

@@ -7,11 +7,11 @@
 
 #include <windows.h>
 
-#include "hosts/x11/X11DialogCommands.h"
+#include "hosts/toolkit/DialogCommands.h"
 
-using platform::x11::DialogCommand;
-using platform::x11::DialogCommands;
-using platform::x11::DialogRequest;
+using platform::toolkit::DialogCommand;
+using platform::toolkit::DialogCommands;
+using platform::toolkit::DialogRequest;
 
 namespace {
 

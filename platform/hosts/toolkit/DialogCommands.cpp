@@ -1,12 +1,12 @@
-#include "X11DialogCommands.h"
+#include "DialogCommands.h"
 
 #include <utility>
 
 #include <windows.h>
 
-#include "X11Text.h"
+#include "TextEncoding.h"
 
-namespace platform::x11 {
+namespace platform::toolkit {
 
 namespace {
 
@@ -72,4 +72,4 @@ std::vector<DialogCommand> DialogCommands(const DialogRequest& request) {
     return commands;
 }
 
-}  // namespace platform::x11
+}  // namespace platform::toolkit

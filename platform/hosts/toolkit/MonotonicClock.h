@@ -2,11 +2,11 @@
 // from CLOCK_MONOTONIC, sleeps really sleep, timed waits last what they ask.
 #pragma once
 
-#include "host/Host.h"
+#include "seam/Host.h"
 
-namespace platform::x11 {
+namespace platform::toolkit {
 
-class X11Clock final : public IHostClock {
+class MonotonicClock final : public IHostClock {
 public:
     static constexpr int64_t kTicksPerSecond = 10'000'000;
 
@@ -16,4 +16,4 @@ public:
     std::chrono::nanoseconds WaitDuration(uint32_t milliseconds) override;
 };
 
-}  // namespace platform::x11
+}  // namespace platform::toolkit

@@ -1,10 +1,10 @@
-#include "X11DirtyRects.h"
+#include "DirtyRectBounds.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 
-namespace platform::x11 {
+namespace platform::toolkit {
 
 namespace {
 
@@ -27,4 +27,4 @@ void BoundDirtyRects(std::vector<RECT>& rects, LONG outputWidth, LONG outputHeig
     }
 }
 
-}  // namespace platform::x11
+}  // namespace platform::toolkit

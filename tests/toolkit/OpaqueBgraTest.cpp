@@ -1,13 +1,13 @@
-// Screen-copy buffers into frames: formats, rows written bottom first,
-// flipped transforms, and damage mapped the same way.
+// Peers' images into frames: every byte order, rows written bottom first,
+// flipped columns, rectangles mapped the same way, and change detection.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "hosts/wayland/WaylandFrameCopy.h"
-#include "hosts/wayland/WaylandProtocols.h"
+#include "hosts/toolkit/ChangedTiles.h"
+#include "hosts/toolkit/OpaqueBgra.h"
 
-namespace platform::wayland {
+namespace platform::toolkit {
 namespace {
 
 constexpr uint32_t kWidth = 4;
@@ -29,26 +29,26 @@ std::vector<uint8_t> NumberedBuffer(uint32_t stride) {
     return bytes;
 }
 
-TEST(WaylandFrameCopy, CopiesEachLayoutToThePixelsOfTheFrame) {
+TEST(OpaqueBgra, CopiesEachLayoutToThePixelsOfTheFrame) {
     struct Case {
         const char* name;
-        uint32_t format;
+        ByteOrder order;
         bool rowsFlipped;
         bool columnsFlipped;
     };
     const Case cases[] = {
-        {"xrgb", WL_SHM_FORMAT_XRGB8888, false, false}, {"argb", WL_SHM_FORMAT_ARGB8888, false, false},
-        {"xbgr", WL_SHM_FORMAT_XBGR8888, false, false}, {"y-inverted", WL_SHM_FORMAT_XRGB8888, true, false},
-        {"flipped columns", WL_SHM_FORMAT_XRGB8888, false, true}, {"both, abgr", WL_SHM_FORMAT_ABGR8888, true, true},
+        {"bgrx", ByteOrder::BGRX, false, false},           {"rgbx", ByteOrder::RGBX, false, false},
+        {"xrgb", ByteOrder::XRGB, false, false},           {"xbgr", ByteOrder::XBGR, false, false},
+        {"y-inverted", ByteOrder::BGRX, true, false},      {"flipped columns", ByteOrder::BGRX, false, true},
+        {"both, rgbx", ByteOrder::RGBX, true, true},
     };
     const uint32_t stride = kWidth * 4 + 8;
     const std::vector<uint8_t> buffer = NumberedBuffer(stride);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> frame(kWidth * 4 * kHeight, 0);
-        const ShmFrameImage image{buffer.data(), stride, kWidth, kHeight, c.format, c.rowsFlipped, c.columnsFlipped};
-        CopyToFrame(image, RECT{1, 0, 4, 3}, PixelBlock{frame.data(), kWidth * 4, kWidth, kHeight});
-        const bool swapped = c.format == WL_SHM_FORMAT_XBGR8888 || c.format == WL_SHM_FORMAT_ABGR8888;
+        const SourceImage image{{buffer.data(), stride, kWidth, kHeight}, c.order, c.rowsFlipped, c.columnsFlipped};
+        CopyOpaque(image, RECT{1, 0, 4, 3}, PixelBlock{frame.data(), kWidth * 4, kWidth, kHeight});
         for (uint32_t y = 0; y < kHeight; ++y) {
             for (uint32_t x = 0; x < kWidth; ++x) {
                 const uint8_t* pixel = &frame[(y * kWidth + x) * 4];
@@ -58,16 +58,20 @@ TEST(WaylandFrameCopy, CopiesEachLayoutToThePixelsOfTheFrame) {
                 }
                 const uint32_t fromX = c.columnsFlipped ? kWidth - 1 - x : x;
                 const uint32_t fromY = c.rowsFlipped ? kHeight - 1 - y : y;
-                EXPECT_EQ(pixel[swapped ? 2 : 0], fromX) << x << "," << y;
-                EXPECT_EQ(pixel[1], fromY) << x << "," << y;
-                EXPECT_EQ(pixel[swapped ? 0 : 2], 0x80 + fromX) << x << "," << y;
+                // Where blue, green and red were in the source pixel.
+                const uint8_t* source = &buffer[fromY * stride + fromX * 4];
+                const int at[4][3] = {{0, 1, 2}, {2, 1, 0}, {3, 2, 1}, {1, 2, 3}};
+                const int* index = at[static_cast<int>(c.order)];
+                EXPECT_EQ(pixel[0], source[index[0]]) << x << "," << y;
+                EXPECT_EQ(pixel[1], source[index[1]]) << x << "," << y;
+                EXPECT_EQ(pixel[2], source[index[2]]) << x << "," << y;
                 EXPECT_EQ(pixel[3], 0xFF) << "opaque";
             }
         }
     }
 }
 
-TEST(WaylandFrameCopy, MapsDamageAsThePixelsAreMapped) {
+TEST(OpaqueBgra, MapsDamageAsThePixelsAreMapped) {
     struct Case {
         const char* name;
         bool rowsFlipped;
@@ -84,9 +88,8 @@ TEST(WaylandFrameCopy, MapsDamageAsThePixelsAreMapped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ShmFrameImage image{nullptr, kWidth * 4, kWidth, kHeight, WL_SHM_FORMAT_XRGB8888, c.rowsFlipped,
-                                  c.columnsFlipped};
-        const RECT mapped = BufferRectToFrame(image, c.damage);
+        const SourceImage image{{nullptr, kWidth * 4, kWidth, kHeight}, ByteOrder::BGRX, c.rowsFlipped, c.columnsFlipped};
+        const RECT mapped = SourceRectToTarget(image, c.damage);
         EXPECT_EQ(mapped.left, c.expected.left);
         EXPECT_EQ(mapped.top, c.expected.top);
         EXPECT_EQ(mapped.right, c.expected.right);
@@ -94,25 +97,25 @@ TEST(WaylandFrameCopy, MapsDamageAsThePixelsAreMapped) {
     }
 }
 
-TEST(WaylandFrameCopy, CopiesAndReportsOnlyTheTilesThatChangedInsideTheDamage) {
+TEST(OpaqueBgra, CopiesAndReportsOnlyTheTilesThatChangedInsideTheDamage) {
     constexpr uint32_t width = 200;
     constexpr uint32_t height = 40;
     struct Case {
         const char* name;
-        uint32_t format;
+        ByteOrder order;
         bool columnsFlipped;
     };
-    const Case cases[] = {{"xrgb", WL_SHM_FORMAT_XRGB8888, false}, {"xbgr, flipped columns", WL_SHM_FORMAT_XBGR8888, true}};
+    const Case cases[] = {{"bgrx", ByteOrder::BGRX, false}, {"rgbx, flipped columns", ByteOrder::RGBX, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Opaque in the frame, not in the buffer: alpha alone is no change.
         std::vector<uint8_t> buffer(width * 4 * height);
         for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<uint8_t>(i % 4 == 3 ? 0 : i * 7);
         std::vector<uint8_t> frame(buffer.size());
-        const ShmFrameImage image{buffer.data(), width * 4, width, height, c.format, false, c.columnsFlipped};
+        const SourceImage image{{buffer.data(), width * 4, width, height}, c.order, false, c.columnsFlipped};
         const PixelBlock target{frame.data(), width * 4, width, height};
         const RECT whole{0, 0, LONG(width), LONG(height)};
-        CopyToFrame(image, whole, target);
+        CopyOpaque(image, whole, target);
 
         // Two changes in one column of tiles, one in a corner; the buffer's
         // columns are the frame's mirrored when flipped.
@@ -125,7 +128,7 @@ TEST(WaylandFrameCopy, CopiesAndReportsOnlyTheTilesThatChangedInsideTheDamage) {
         touch(199, 39);
         std::vector<RECT> changed;
         ChangedTileScratch scratch;
-        CopyChangedToFrame(image, whole, target, changed, scratch);
+        CopyChangedTiles(image, whole, target, changed, scratch);
         ASSERT_EQ(changed.size(), 2u);
         EXPECT_EQ(changed[0].left, 64);
         EXPECT_EQ(changed[0].top, 0);
@@ -138,20 +141,13 @@ TEST(WaylandFrameCopy, CopiesAndReportsOnlyTheTilesThatChangedInsideTheDamage) {
 
         // The frame now holds the buffer: a full copy finds nothing new.
         std::vector<uint8_t> copied(frame.size());
-        CopyToFrame(image, whole, PixelBlock{copied.data(), width * 4, width, height});
+        CopyOpaque(image, whole, PixelBlock{copied.data(), width * 4, width, height});
         EXPECT_EQ(copied, frame);
         changed.clear();
-        CopyChangedToFrame(image, whole, target, changed, scratch);
+        CopyChangedTiles(image, whole, target, changed, scratch);
         EXPECT_TRUE(changed.empty());
     }
 }
 
-TEST(WaylandFrameCopy, ReadsOnlyThe32BitFormats) {
-    EXPECT_TRUE(ShmFormatReadable(WL_SHM_FORMAT_ARGB8888));
-    EXPECT_TRUE(ShmFormatReadable(WL_SHM_FORMAT_XBGR8888));
-    EXPECT_FALSE(ShmFormatReadable(WL_SHM_FORMAT_RGB565));
-    EXPECT_FALSE(ShmFormatReadable(WL_SHM_FORMAT_XRGB2101010));
-}
-
 }  // namespace
-}  // namespace platform::wayland
+}  // namespace platform::toolkit

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::x11 {
+namespace platform::toolkit {
 
 struct DialogCommand {
     std::vector<std::string> arguments;  // the program first, looked up on PATH
@@ -32,4 +32,4 @@ struct DialogRequest {
 // In the order to try them.
 std::vector<DialogCommand> DialogCommands(const DialogRequest& request);
 
-}  // namespace platform::x11
+}  // namespace platform::toolkit
