@@ -73,6 +73,29 @@ TEST_F(TokenDirectory, FilesThatAreNotOursOrNotATokenAreIgnored) {
     EXPECT_FALSE(RestoreTokenStore(Path("other")).Save(std::string(5000, 'x')));
 }
 
+// The folder is the user's own real one: a symbolic link to another, or a
+// folder that someone else owns or may write into, is neither read nor
+// written.
+TEST_F(TokenDirectory, AFolderThatIsNotTheUsersOwnIsNotUsed) {
+    ASSERT_EQ(mkdir(Path("real").c_str(), 0700), 0);
+    ASSERT_TRUE(RestoreTokenStore(Path("real/token")).Save("kept"));
+    ASSERT_EQ(symlink(Path("real").c_str(), Path("linked").c_str()), 0);
+    EXPECT_EQ(RestoreTokenStore(Path("linked/token")).Load(), "");
+    EXPECT_FALSE(RestoreTokenStore(Path("linked/token")).Save("planted"));
+    EXPECT_EQ(RestoreTokenStore(Path("real/token")).Load(), "kept");
+
+    ASSERT_EQ(mkdir(Path("shared").c_str(), 0700), 0);
+    ASSERT_EQ(chmod(Path("shared").c_str(), 0777), 0);
+    EXPECT_FALSE(RestoreTokenStore(Path("shared/token")).Save("planted"));
+
+    if (geteuid() == 0) {  // only root can give a folder away
+        ASSERT_EQ(mkdir(Path("theirs").c_str(), 0700), 0);
+        ASSERT_EQ(chown(Path("theirs").c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(RestoreTokenStore(Path("theirs/token")).Save("planted"));
+        EXPECT_EQ(RestoreTokenStore(Path("theirs/token")).Load(), "");
+    }
+}
+
 TEST(RestoreTokenPath, TheStateDirectoryDecidesElseHome) {
     const char* oldState = std::getenv("XDG_STATE_HOME");
     const char* oldHome = std::getenv("HOME");
