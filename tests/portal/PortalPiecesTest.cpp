@@ -12,9 +12,11 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "hosts/portal/BufferContents.h"
 #include "hosts/portal/CursorMetadata.h"
 #include "hosts/portal/RestoreTokenStore.h"
 
@@ -94,6 +96,55 @@ TEST_F(TokenDirectory, AFolderThatIsNotTheUsersOwnIsNotUsed) {
         EXPECT_FALSE(RestoreTokenStore(Path("theirs/token")).Save("planted"));
         EXPECT_EQ(RestoreTokenStore(Path("theirs/token")).Load(), "");
     }
+}
+
+// A buffer's chunk says where the image lies; only one whose every row is
+// inside the chunk's data, and that inside the block, is read.
+TEST(BufferImage, OnlyAWholeImageInsideTheBlockIsLocated) {
+    struct Case {
+        const char* what;
+        uint32_t maxsize;
+        uint32_t offset;
+        uint32_t size;
+        int32_t stride;
+        uint32_t flags;
+        bool found;
+    };
+    // 4 x 3 pixels of 4 bytes: 48 bytes at a stride of 16.
+    const Case cases[] = {
+        {"just fits", 64, 16, 48, 16, 0, true},
+        {"the stride the width gives", 48, 0, 48, 0, 0, true},
+        {"a negative stride is none", 48, 0, 48, -16, 0, true},
+        {"wider rows", 128, 0, 100, 32, 0, true},
+        {"one byte short", 64, 16, 47, 16, 0, false},
+        {"the chunk claims more than the block", 48, 16, 48, 16, 0, false},
+        {"an offset past the block", 48, 4000, 48, 16, 0, false},
+        {"rows narrower than the image", 64, 0, 64, 12, 0, false},
+        {"a stride that overflows", 64, 0, 64, 0x7FFFFFFF, 0, false},
+        {"marked corrupted", 64, 0, 48, 16, SPA_CHUNK_FLAG_CORRUPTED, false},
+        {"an empty chunk", 64, 0, 0, 16, 0, false},
+    };
+    std::vector<uint8_t> memory(4096);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        spa_chunk chunk{c.offset, c.size, c.stride, static_cast<int32_t>(c.flags)};
+        spa_data data{};
+        data.maxsize = c.maxsize;
+        data.data = memory.data();
+        data.chunk = &chunk;
+        spa_buffer buffer{};
+        buffer.n_datas = 1;
+        buffer.datas = &data;
+        platform::portal::ImagePlace place;
+        ASSERT_EQ(platform::portal::LocateImage(buffer, 4, 3, place), c.found);
+        if (c.found) {
+            EXPECT_EQ(place.pixels, memory.data() + c.offset);
+            EXPECT_GE(place.stride, 16u);
+        }
+    }
+    spa_buffer none{};
+    platform::portal::ImagePlace place;
+    EXPECT_FALSE(platform::portal::LocateImage(none, 4, 3, place));
 }
 
 TEST(RestoreTokenPath, TheStateDirectoryDecidesElseHome) {
