@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The whole test suite on a fresh machine: set-up, the Windows cross build
 # and its run under Wine, the Release build with its package, then the normal
-# build, AddressSanitizer + UndefinedBehaviorSanitizer, and ThreadSanitizer
-# for the threaded tests.
+# build, AddressSanitizer + UndefinedBehaviorSanitizer, ThreadSanitizer for
+# the threaded tests, and the fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,3 +23,8 @@ for preset in default asan tsan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+
+# Every decoder of what a peer sends, fuzzed for a bounded time each under
+# AddressSanitizer + UndefinedBehaviorSanitizer (bench/fuzz/long-run.sh runs longer).
+echo "=== fuzz"
+bash fuzz/run.sh --check 30
