@@ -214,6 +214,26 @@ TEST(CursorMetadata, BadlyFilledMetadataGivesNoShapeAndReadsNothingOutside) {
     }
 }
 
+// A place and a hot spot at opposite ends of their range (found by the
+// buffer fuzzer): the pointer's corner is computed without overflow.
+TEST(CursorMetadata, ExtremePlacesGiveACornerInRange) {
+    CursorBuffer buffer(sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap) + 8 * 8 * 4);
+    buffer.Cursor().id = 1;
+    buffer.Cursor().position = SPA_POINT(INT32_MIN, INT32_MAX);
+    buffer.Cursor().hotspot = SPA_POINT(INT32_MAX, INT32_MIN);
+    buffer.Cursor().bitmap_offset = sizeof(spa_meta_cursor);
+    buffer.Bitmap().format = SPA_VIDEO_FORMAT_BGRA;
+    buffer.Bitmap().size = SPA_RECTANGLE(8, 8);
+    buffer.Bitmap().stride = 32;
+    buffer.Bitmap().offset = sizeof(spa_meta_bitmap);
+    CursorMetadata cursor;
+    HostFrame frame;
+    ASSERT_TRUE(cursor.Take(buffer.buffer, 100, 100, frame));
+    EXPECT_EQ(frame.pointer.Position.x, INT32_MIN);
+    EXPECT_EQ(frame.pointer.Position.y, INT32_MAX);
+    EXPECT_FALSE(frame.pointer.Visible);
+}
+
 TEST(CursorMetadata, AnAreaTooSmallForTheCursorOrAnEmptyIdSaysNothing) {
     CursorMetadata cursor;
     HostFrame frame;
