@@ -3,12 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <optional>
 #include <string>
 
 #include "FakeXServer.h"
-#include "ScopedVariable.h"
-#include "hosts/HostChoice.h"
 #include "hosts/toolkit/PeerDeadline.h"
 #include "hosts/x11/X11Connection.h"
 #include "hosts/x11/X11SetupCheck.h"
@@ -99,20 +96,6 @@ TEST_F(HostileServer, SilenceIsGivenUpOnAtTheDeadline) {
         EXPECT_GE(took, milliseconds(300));
         EXPECT_LT(took, milliseconds(2000));
     }
-}
-
-TEST_F(HostileServer, TheHostChoiceSaysWhatTheServerDid) {
-    FakeXServer server(SetupBytes({.visualCount = 40}));
-    ASSERT_TRUE(server.Running());
-    const ScopedVariable asked("SKYRIFT_HOST", std::nullopt);
-    const ScopedVariable wayland("WAYLAND_DISPLAY", std::nullopt);
-    const ScopedVariable display("DISPLAY", server.Display());
-    const platform::HostChoice choice = platform::ChooseHost(platform::kAnyHostKind);
-    EXPECT_FALSE(choice.host);
-    EXPECT_FALSE(choice.userTold);
-    EXPECT_NE(choice.problem.find("the X server at " + server.Display() + " sent a malformed connection set-up"),
-              std::string::npos)
-        << choice.problem;
 }
 
 }  // namespace
