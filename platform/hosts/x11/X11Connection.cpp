@@ -101,13 +101,10 @@ std::unique_ptr<X11Connection> X11Connection::Connect(const std::string& display
     // when first needed and then waits without a deadline: asked for here,
     // and once the round trip after them is back, their answers are queued.
     AskForExtensions(connection);
-    const auto roundTrip = [connection] {
-        return TakeReply(xcb_get_input_focus_reply, connection, xcb_get_input_focus(connection)) != nullptr;
-    };
-    bool answering = roundTrip();
+    bool answering = RoundTrip(connection);
     // Its own question waits for BIG-REQUESTS' opcode, which is there now.
     if (answering) xcb_prefetch_maximum_request_length(connection);
-    if (!answering || !roundTrip()) {
+    if (!answering || !RoundTrip(connection)) {
         problem = silent;
         xcb_disconnect(connection);
         return nullptr;
@@ -120,9 +117,6 @@ X11Connection::X11Connection(xcb_connection_t* connection, xcb_screen_t* screen)
 
 X11Connection::~X11Connection() { xcb_disconnect(connection_); }
 
-bool X11Connection::Sync() {
-    auto reply = TakeReply(xcb_get_input_focus_reply, connection_, xcb_get_input_focus(connection_));
-    return reply != nullptr;
-}
+bool X11Connection::Sync() { return RoundTrip(connection_); }
 
 }  // namespace platform::x11

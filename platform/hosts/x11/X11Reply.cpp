@@ -33,4 +33,8 @@ bool WaitForReply(xcb_connection_t* connection, unsigned int sequence, void** re
     return false;
 }
 
+bool RoundTrip(xcb_connection_t* connection) {
+    return TakeReply(xcb_get_input_focus_reply, connection, xcb_get_input_focus(connection)) != nullptr;
+}
+
 }  // namespace platform::x11

@@ -27,6 +27,11 @@ using XcbPtr = std::unique_ptr<T, FreeDeleter>;
 // False then, and both are null.
 bool WaitForReply(xcb_connection_t* connection, unsigned int sequence, void** reply, xcb_generic_error_t** error);
 
+// Waits, within the peer deadline, until the server has handled every request
+// sent so far; false when it did not (or the connection broke). After it,
+// xcb_request_check of any earlier request answers without waiting.
+bool RoundTrip(xcb_connection_t* connection);
+
 // Reads the reply of `cookie`; a failed request, a reply that does not hold
 // what it says it does and a server that does not answer yield null and, when
 // asked for, the request's error (never left in the event queue).
