@@ -236,9 +236,13 @@ HRESULT SwapChain::ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI
                       resized.BufferCount, static_cast<unsigned>(resized.Format));
             return DXGI_ERROR_INVALID_CALL;
         }
-        // Views or references the application still holds on the back buffer
-        // forbid the resize; bindings of the context alone do not.
-        if (d3d11::interop::ApplicationReferences(backBuffer_.Get()) > 1) return DXGI_ERROR_INVALID_CALL;
+        // Every reference to the back buffer but the swap chain's own forbids
+        // the resize: the application's, its views', and the context's
+        // bindings of those views, which outlive the views it let go.
+        if (d3d11::interop::ReferencedBeyond(backBuffer_.Get(), 1)) {
+            TraceLine(TraceArea::Dxgi, "IDXGISwapChain::ResizeBuffers refused: the back buffer is still referenced");
+            return DXGI_ERROR_INVALID_CALL;
+        }
         if (Width == 0 || Height == 0) {
             uint32_t clientWidth = 0;
             uint32_t clientHeight = 0;
