@@ -152,7 +152,7 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
                 to[3] = from[3];
             }
         }
-        window->Present(converted_.data(), static_cast<uint32_t>(rowBytes), width, height);
+        window->Present(ConstPixelBlock{converted_.data(), static_cast<uint32_t>(rowBytes), width, height});
         return S_OK;
     });
 }
@@ -166,10 +166,10 @@ void SwapChain::PresentBackBuffer(IHostWindow& window, const d3d11::interop::Tex
     if (known) {
         changedHint_.clear();
         for (const raster::PixelRect& rect : changedRects_) changedHint_.push_back(RECT{rect.x0, rect.y0, rect.x1, rect.y1});
-        window.PresentChanged(pixels.data, pixels.rowPitch, pixels.width, pixels.height, changedHint_.data(),
-                              static_cast<uint32_t>(changedHint_.size()));
+        window.PresentChanged(ConstPixelBlock{pixels.data, pixels.rowPitch, pixels.width, pixels.height},
+                              changedHint_.data(), static_cast<uint32_t>(changedHint_.size()));
     } else {
-        window.Present(pixels.data, pixels.rowPitch, pixels.width, pixels.height);
+        window.Present(ConstPixelBlock{pixels.data, pixels.rowPitch, pixels.width, pixels.height});
     }
     presented_ = now;
 }

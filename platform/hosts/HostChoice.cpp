@@ -35,7 +35,7 @@ struct HostOption {
     const char* name;  // as $SKYRIFT_HOST spells it
     // No host when it cannot run, with the reason in `problem` (or the user
     // told in a box).
-    HostChoice (*open)();
+    HostChoice (*open)(HostNeed need);
 };
 
 enum class WaylandCapture { Automatic, ScreenCopy, Portal };
@@ -68,7 +68,7 @@ HostChoice Told(IHost& host, const std::wstring& text) {
 // neither (no screen copy, the portal refused or is missing) is told why and
 // no other host is tried: XWayland's X root would show only the X clients, a
 // wrong picture.
-HostChoice OpenWaylandWith(WaylandCapture capture) {
+HostChoice OpenWaylandWith(WaylandCapture capture, HostNeed need) {
 #if SKYRIFT_HAVE_WAYLAND
     const char* named = std::getenv("WAYLAND_DISPLAY");
     if (named == nullptr || *named == '\0') {
@@ -77,6 +77,7 @@ HostChoice OpenWaylandWith(WaylandCapture capture) {
     std::string problem;
     std::shared_ptr<wayland::WaylandHost> host = wayland::WaylandHost::Open({}, &problem);
     if (!host) return Unreachable(problem, true);
+    if (need == HostNeed::MessageBoxes) return Opened(host);
     if (capture != WaylandCapture::Portal && host->CanCapture()) return Opened(host);
     std::wstring text = kNoScreenCopyText;
 #if SKYRIFT_HAVE_PORTAL
@@ -90,33 +91,35 @@ HostChoice OpenWaylandWith(WaylandCapture capture) {
     return Told(*host, text);
 #else
     static_cast<void>(capture);
+    static_cast<void>(need);
     return HostChoice{};  // not built: nothing to say
 #endif
 }
 
-HostChoice OpenWayland() { return OpenWaylandWith(WaylandCapture::Automatic); }
-HostChoice OpenWaylandScreenCopy() { return OpenWaylandWith(WaylandCapture::ScreenCopy); }
-HostChoice OpenWaylandPortal() { return OpenWaylandWith(WaylandCapture::Portal); }
+HostChoice OpenWayland(HostNeed need) { return OpenWaylandWith(WaylandCapture::Automatic, need); }
+HostChoice OpenWaylandScreenCopy(HostNeed need) { return OpenWaylandWith(WaylandCapture::ScreenCopy, need); }
+HostChoice OpenWaylandPortal(HostNeed need) { return OpenWaylandWith(WaylandCapture::Portal, need); }
 
 // An X screen whose pixels cannot be read is told so, rather than
 // rebuilding its capture for ever.
-HostChoice OpenX11() {
+HostChoice OpenX11(HostNeed need) {
 #if SKYRIFT_HAVE_X11
     std::string problem;
     std::shared_ptr<x11::X11Host> host = x11::X11Host::Open({}, &problem);
     if (!host) return Unreachable(problem, std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0');
-    if (host->CanCapture()) return Opened(host);
+    if (need == HostNeed::MessageBoxes || host->CanCapture()) return Opened(host);
     const std::wstring text =
         L"The screen of this X server cannot be captured: its root window has " + toolkit::FromUtf8(host->RootFormat()) +
         L". Velmar Skyrift reads TrueColor screens of 8, 16 or 32 bits per pixel (depth 8, 15, 16, 24 or 30) and "
         L"8-bit screens with a fixed palette (StaticGray, StaticColor).";
     return Told(*host, text);
 #else
+    static_cast<void>(need);
     return HostChoice{};
 #endif
 }
 
-HostChoice OpenSimulated() {
+HostChoice OpenSimulated(HostNeed) {
     auto simulated = std::make_shared<sim::SimulatedHost>(sim::SimulatedClock::Mode::RealTime);
     // Something to show: a desktop whose content keeps moving.
     sim::InstallDemoDesktop(simulated);
@@ -159,15 +162,15 @@ const HostOption* AskedFor(std::span<const HostKind> usable) {
     return nullptr;
 }
 
-HostChoice Open(const HostOption& option) {
-    HostChoice choice = option.open();
+HostChoice Open(const HostOption& option, HostNeed need) {
+    HostChoice choice = option.open(need);
     choice.kind = option.kind;
     return choice;
 }
 
 }  // namespace
 
-HostChoice ChooseHost(std::span<const HostKind> usable) {
+HostChoice ChooseHost(std::span<const HostKind> usable, HostNeed need) {
     // Every switch is read at start, so that a misspelt one is said at once
     // rather than on the first failure it was meant to trace.
     TracedAreas();
@@ -175,7 +178,7 @@ HostChoice ChooseHost(std::span<const HostKind> usable) {
     std::string problems;
     std::string notices;
     if (asked != nullptr) {
-        HostChoice choice = Open(*asked);
+        HostChoice choice = Open(*asked, need);
         if (choice.host || choice.userTold) return choice;
         Say(std::string(asked->name) + " cannot be reached; choosing as without it");
         problems = choice.problem;
@@ -183,10 +186,13 @@ HostChoice ChooseHost(std::span<const HostKind> usable) {
     for (const HostKind kind : usable) {
         // The simulated desktop only when asked for; the asked one was tried.
         if (kind == HostKind::Simulated || (asked != nullptr && kind == asked->kind)) continue;
-        HostChoice choice = Open(OptionOf(kind));
+        HostChoice choice = Open(OptionOf(kind), need);
         if (choice.host || choice.userTold) {
             // The user named a display that did not serve: say why another does.
-            if (!notices.empty()) std::fprintf(stderr, "Velmar Skyrift: %s; using the %s host instead\n", notices.c_str(), OptionOf(kind).name);
+            if (!notices.empty()) {
+                std::fprintf(stderr, "Velmar Skyrift: %s; using the %s host instead\n", notices.c_str(),
+                             OptionOf(kind).name);
+            }
             return choice;
         }
         if (!choice.problem.empty()) problems += (problems.empty() ? "" : "; ") + choice.problem;

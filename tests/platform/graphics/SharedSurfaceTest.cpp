@@ -13,9 +13,7 @@ protected:
         ComPtr<ID3D11Texture2D> surface = MakeTexture(TextureDesc(
             16, 8, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, D3D11_USAGE_DEFAULT, 0,
             D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX));
-        ComPtr<IDXGIResource> resource;
-        EXPECT_EQ(surface.As(&resource), S_OK);
-        EXPECT_EQ(resource->GetSharedHandle(&handle), S_OK);
+        handle = SharedHandleOf(surface.Get());
         return surface;
     }
     static ComPtr<IDXGIKeyedMutex> MutexOf(ID3D11Texture2D* texture) {
