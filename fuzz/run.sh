@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzzers with clang (libFuzzer + ASan + UBSan) and runs each for a
-# while over its corpus: the shader container loader (fuzz/corpus, which the
+# while over its corpus: the shader container loader (fuzz/corpora/container, which the
 # normal tests also replay), the X11 connection set-up, the X11 replies and
 # events we read, the PipeWire buffer description with its metadata, and the
 # portal's response dictionaries (fuzz/corpora/<name>).
@@ -34,7 +34,7 @@ build() {
 
 # name, corpus, longest input, then how to build it.
 declare -A corpus=(
-  [container]="$here/corpus"
+  [container]="$here/corpora/container"
   [x11_setup]="$here/corpora/x11_setup"
   [x11_reply]="$here/corpora/x11_reply"
   [pipewire_buffer]="$here/corpora/pipewire_buffer"

@@ -17,14 +17,15 @@ bash scripts/crosstest.sh
 # The Release build as users build it, and its Debian package.
 bash scripts/package.sh
 
+# Every decoder of what a peer sends, fuzzed for a bounded time each under
+# AddressSanitizer + UndefinedBehaviorSanitizer (bench/fuzz/long-run.sh runs
+# longer). Before the suites, so that their summaries close the log.
+echo "=== fuzz"
+bash fuzz/run.sh --check 30
+
 for preset in default asan tsan; do
   echo "=== ${preset}"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
-
-# Every decoder of what a peer sends, fuzzed for a bounded time each under
-# AddressSanitizer + UndefinedBehaviorSanitizer (bench/fuzz/long-run.sh runs longer).
-echo "=== fuzz"
-bash fuzz/run.sh --check 30
