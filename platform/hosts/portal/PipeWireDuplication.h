@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <pipewire/pipewire.h>
+#include <spa/buffer/meta.h>
 
 #include "CursorMetadata.h"
 #include "StreamFormat.h"
@@ -83,6 +84,7 @@ private:
 
     CursorMetadata cursor_;
     std::vector<RECT> pendingDirty_;  // stream coordinates
+    std::vector<spa_region> damage_;  // scratch for one buffer's regions
     std::vector<uint32_t> scaleColumns_;
     uint32_t buffers_ = 0;
     uint8_t paramSpace_[1024]{};

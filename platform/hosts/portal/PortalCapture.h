@@ -2,13 +2,17 @@
 // outputs, each of its streams an output (placed where the stream says), and
 // a PipeWire duplication per capture thread. A session whose streams end is
 // replaced by a new one at the next enumeration, started with the kept
-// restore token so the user is not asked again.
+// restore token so the user is not asked again. So is a session whose
+// streams cannot be opened (OpenPipeWireRemote keeps failing, or the stream
+// does not connect); when the new one fails the same way, the next
+// enumeration's outcome says what failed, and capture ends there.
 #pragma once
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "PortalOutcome.h"
@@ -35,10 +39,19 @@ public:
     // The outputs of the current session (none when it could not be opened).
     std::vector<HostOutputDesc> EnumerateOutputs();
     uint64_t LayoutGeneration();
+    // The frames are `frameWidth` x `frameHeight` (0: the output's logical
+    // size), whatever size the stream's buffers have.
     HRESULT OpenDuplication(uint32_t outputIndex, uint64_t layoutGeneration,
-                            std::unique_ptr<IHostDuplication>& duplication);
+                            std::unique_ptr<IHostDuplication>& duplication, uint32_t frameWidth = 0,
+                            uint32_t frameHeight = 0);
     // True when the pointer comes as metadata rather than in the picture.
     bool CursorAsMetadata();
+
+    // Attempts to open a stream on one session before it is ended, and
+    // sessions in a row whose streams could not be opened before capture
+    // gives up.
+    static constexpr uint32_t kOpensPerSession = 3;
+    static constexpr uint32_t kFailedSessionsToGiveUp = 2;
 
 private:
     struct Output {
@@ -48,6 +61,9 @@ private:
     bool SessionAliveLocked();
     PortalOutcome OpenSessionLocked();
     bool ProbeSize(uint32_t nodeId, int32_t& width, int32_t& height);
+    // A stream could not be opened for `why`; `endSession`: the session is
+    // done for (counted once).
+    void StreamFailedLocked(std::string why, bool endSession);
 
     PortalCaptureOptions options_;
     IHostClock& clock_;
@@ -56,6 +72,9 @@ private:
     std::vector<Output> outputs_;
     std::shared_ptr<std::atomic<uint64_t>> generation_ = std::make_shared<std::atomic<uint64_t>>(1);
     std::shared_ptr<std::atomic<bool>> streamEnded_;
+    uint32_t failedOpens_ = 0;     // on the current session
+    uint32_t failedSessions_ = 0;  // in a row, none of whose streams opened
+    std::string streamFailure_;    // the last reason
 };
 
 }  // namespace platform::portal

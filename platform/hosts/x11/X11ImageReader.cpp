@@ -122,6 +122,12 @@ void X11ImageReader::MakePixmap() {
     const uint32_t values[] = {XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS, 0};
     const xcb_void_cookie_t gcCookie = xcb_create_gc_checked(
         c, gc_, pixmap_, XCB_GC_SUBWINDOW_MODE | XCB_GC_GRAPHICS_EXPOSURES, values);
+    if (!RoundTrip(c)) {
+        // A server that stopped answering: the capture notices its broken
+        // connection at the next read.
+        pixmap_ = gc_ = 0;
+        return;
+    }
     XcbPtr<xcb_generic_error_t> pixmapError{xcb_request_check(c, pixmapCookie)};
     XcbPtr<xcb_generic_error_t> gcError{xcb_request_check(c, gcCookie)};
     if (!pixmapError && !gcError) return;
@@ -185,12 +191,16 @@ bool X11ImageReader::ReadPixmap(const std::vector<RECT>& rects, const PixelBlock
             static_cast<uint16_t>(Width(r)), static_cast<uint16_t>(Height(r))));
     }
     bool ok = true;
-    for (const xcb_shm_get_image_cookie_t& cookie : shmCookies_) {
-        if (!TakeReply(xcb_shm_get_image_reply, c, cookie)) ok = false;
+    size_t next = 0;
+    for (const RECT& r : rects) {
+        if (Width(r) != Width(output_)) continue;
+        // A reply of another size would leave rows of the segment unwritten.
+        auto reply = TakeReply(xcb_shm_get_image_reply, c, shmCookies_[next++]);
+        if (!reply || reply->size != size_t{Height(r)} * pitch) ok = false;
     }
     // The server answers in order: once this reply is in, every copy before
     // it is in the segment, and its errors (if any) have arrived.
-    if (!copyCookies_.empty() && !TakeReply(xcb_get_input_focus_reply, c, xcb_get_input_focus(c))) return false;
+    if (!copyCookies_.empty() && !RoundTrip(c)) return false;
     for (const xcb_void_cookie_t& cookie : copyCookies_) {
         if (XcbPtr<xcb_generic_error_t> error{xcb_request_check(c, cookie)}) ok = false;
     }
