@@ -32,8 +32,7 @@ std::unique_ptr<WaylandShmBuffer> WaylandShmBuffer::Create(wl_shm* shm, uint32_t
         close(fd);
         return nullptr;
     }
-    created->pixels_ = static_cast<uint8_t*>(mapped);
-    created->bytes_ = bytes;
+    created->mapping_ = std::shared_ptr<uint8_t>(static_cast<uint8_t*>(mapped), [bytes](uint8_t* pixels) { munmap(pixels, bytes); });
     wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<int32_t>(bytes));
     created->buffer_ = wl_shm_pool_create_buffer(pool, 0, static_cast<int32_t>(width), static_cast<int32_t>(height),
                                                  static_cast<int32_t>(stride), format);
@@ -51,7 +50,6 @@ std::unique_ptr<WaylandShmBuffer> WaylandShmBuffer::Create(wl_shm* shm, uint32_t
 
 WaylandShmBuffer::~WaylandShmBuffer() {
     if (buffer_ != nullptr) wl_buffer_destroy(buffer_);
-    if (pixels_ != nullptr) munmap(pixels_, bytes_);
 }
 
 }  // namespace platform::wayland

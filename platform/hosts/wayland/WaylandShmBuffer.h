@@ -1,6 +1,7 @@
 // A wl_buffer over anonymous shared memory of our own: made once for a size
 // and format and reused for every frame, so steady state allocates nothing.
 // `Busy` tracks the compositor's hold on it between a commit and its release.
+// The memory stays mapped while anyone holds `Mapping`, after the buffer too.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +26,8 @@ public:
         return width == width_ && height == height_ && stride == stride_ && format == format_;
     }
     wl_buffer* Get() const { return buffer_; }
-    uint8_t* Pixels() const { return pixels_; }
+    uint8_t* Pixels() const { return mapping_.get(); }
+    const std::shared_ptr<uint8_t>& Mapping() const { return mapping_; }
     uint32_t Width() const { return width_; }
     uint32_t Height() const { return height_; }
     uint32_t Stride() const { return stride_; }
@@ -38,8 +40,7 @@ private:
     WaylandShmBuffer() = default;
 
     wl_buffer* buffer_ = nullptr;
-    uint8_t* pixels_ = nullptr;
-    size_t bytes_ = 0;
+    std::shared_ptr<uint8_t> mapping_;
     uint32_t width_ = 0;
     uint32_t height_ = 0;
     uint32_t stride_ = 0;

@@ -23,12 +23,22 @@ bool WaylandSurfacePresenter::Resize(uint32_t width, uint32_t height) {
     height_ = height;
     shadow_.assign(size_t{width} * height * 4, 0);
     for (size_t i = 3; i < shadow_.size(); i += 4) shadow_[i] = 0xFF;
+    DropBuffers();
+    newSize_ = true;
+    return true;
+}
+
+void WaylandSurfacePresenter::DropBuffers() {
+    // A buffer the compositor still holds stays valid to it: it keeps its
+    // own reference to the memory.
     for (Buffer& buffer : buffers_) {
         buffer.shm.reset();
         buffer.stale.clear();
         buffer.allStale = true;
     }
-    return true;
+    if (offered_) ++generation_;
+    offered_ = false;
+    lastShown_ = -1;
 }
 
 void WaylandSurfacePresenter::TakeChangedRows(const uint8_t* pixels, uint32_t pitch, const RECT& rect) {
@@ -65,9 +75,9 @@ WaylandSurfacePresenter::Buffer* WaylandSurfacePresenter::FreeBuffer() {
     return nullptr;  // the compositor holds them all; the shadow keeps the change for later
 }
 
-bool WaylandSurfacePresenter::Commit() {
+void WaylandSurfacePresenter::AddStale(const Buffer* shown) {
     for (Buffer& buffer : buffers_) {
-        if (buffer.allStale) continue;
+        if (buffer.allStale || &buffer == shown) continue;
         if (buffer.stale.size() + damage_.size() > kMaxStaleRects) {
             buffer.allStale = true;
             buffer.stale.clear();
@@ -75,6 +85,22 @@ bool WaylandSurfacePresenter::Commit() {
             buffer.stale.insert(buffer.stale.end(), damage_.begin(), damage_.end());
         }
     }
+}
+
+void WaylandSurfacePresenter::Attach(Buffer& buffer) {
+    wl_surface_attach(surface_, buffer.shm->Get(), 0, 0);
+    for (const RECT& rect : damage_) {
+        wl_surface_damage_buffer(surface_, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    }
+    buffer.shm->MarkBusy();
+    newSize_ = false;
+    ++commits_;
+}
+
+bool WaylandSurfacePresenter::Commit() {
+    // The caller's buffers are not ours to copy into.
+    if (offered_) DropBuffers();
+    AddStale(nullptr);
     Buffer* buffer = FreeBuffer();
     uncommitted_ = buffer == nullptr;
     if (buffer == nullptr) return false;
@@ -93,12 +119,7 @@ bool WaylandSurfacePresenter::Commit() {
     }
     buffer->allStale = false;
     buffer->stale.clear();
-    wl_surface_attach(surface_, buffer->shm->Get(), 0, 0);
-    for (const RECT& rect : damage_) {
-        wl_surface_damage_buffer(surface_, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-    }
-    buffer->shm->MarkBusy();
-    ++commits_;
+    Attach(*buffer);
     return true;
 }
 
@@ -132,7 +153,82 @@ bool WaylandSurfacePresenter::Present(const ConstPixelBlock& image, uint32_t sur
 bool WaylandSurfacePresenter::Repaint(uint32_t surfaceWidth, uint32_t surfaceHeight) {
     if (!Resize(surfaceWidth, surfaceHeight)) return false;
     damage_.assign(1, RECT{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)});
+    // The offered buffer shown last holds what the surface shows.
+    if (offered_ && lastShown_ >= 0) {
+        Attach(buffers_[static_cast<size_t>(lastShown_)]);
+        uncommitted_ = false;
+        return true;
+    }
     return Commit();
+}
+
+bool WaylandSurfacePresenter::OfferStorage(uint32_t width, uint32_t height, PresentationStorage& storage) {
+    storage.buffers.clear();
+    if (width > 32767 || height > 32767 || !Resize(width, height)) return false;
+    DropBuffers();
+    for (Buffer& buffer : buffers_) {
+        buffer.shm = WaylandShmBuffer::Create(shm_, width_, height_, width_ * 4, WL_SHM_FORMAT_XRGB8888);
+        if (!buffer.shm) {
+            DropBuffers();
+            storage.buffers.clear();
+            return false;
+        }
+        // What the caller draws first is compared with the shadow as a whole.
+        buffer.allStale = true;
+        storage.buffers.push_back(
+            SharedPixelBlock{PixelBlock{buffer.shm->Pixels(), width_ * 4, width_, height_}, buffer.shm->Mapping()});
+    }
+    offered_ = true;
+    uncommitted_ = false;
+    storage.generation = ++generation_;
+    return true;
+}
+
+bool WaylandSurfacePresenter::PresentStored(uint64_t generation, uint32_t index, const RECT* changed,
+                                            uint32_t changedCount, uint32_t surfaceWidth, uint32_t surfaceHeight,
+                                            uint32_t& next, bool& committed) {
+    committed = false;
+    if (!offered_ || generation != generation_ || index >= buffers_.size() || surfaceWidth != width_ ||
+        surfaceHeight != height_) {
+        return false;
+    }
+    Buffer& buffer = buffers_[index];
+    const uint8_t* pixels = buffer.shm->Pixels();
+    const uint32_t pitch = width_ * 4;
+    const RECT whole{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)};
+    // The buffer differs from the shadow where the caller drew and where the
+    // surface changed since it last showed this buffer; the rest is equal.
+    damage_.clear();
+    if (changed == nullptr || buffer.allStale) {
+        TakeChangedRows(pixels, pitch, whole);
+    } else {
+        const auto take = [&](const RECT& area) {
+            const RECT rect{std::max<LONG>(area.left, 0), std::max<LONG>(area.top, 0),
+                            std::min<LONG>(area.right, whole.right), std::min<LONG>(area.bottom, whole.bottom)};
+            if (rect.right > rect.left && rect.bottom > rect.top) TakeChangedRows(pixels, pitch, rect);
+        };
+        for (const RECT& rect : buffer.stale) take(rect);
+        for (uint32_t i = 0; i < changedCount; ++i) take(changed[i]);
+    }
+    buffer.allStale = false;
+    buffer.stale.clear();
+    // A new size must be shown even when its picture is black.
+    if (newSize_) damage_.assign(1, whole);
+    if (damage_.empty()) {
+        // Equal to the image on screen: drawn into again, as it is not shown.
+        next = index;
+        return true;
+    }
+    AddStale(&buffer);
+    Attach(buffer);
+    lastShown_ = static_cast<int>(index);
+    committed = true;
+    next = (index + 1) % static_cast<uint32_t>(buffers_.size());
+    return true;
+}
+
+bool WaylandSurfacePresenter::StoredBusy(uint32_t index) const {
+    return offered_ && index < buffers_.size() && buffers_[index].shm && buffers_[index].shm->Busy();
 }
 
 }  // namespace platform::wayland

@@ -4,7 +4,10 @@
 // equal to the one on screen is not committed at all. The window is part of
 // the desktop it mirrors, so every needless commit would come back as a new
 // desktop change. Each buffer remembers what changed since it was last
-// written, so reusing one copies only that. The caller holds the window's lock.
+// written, so reusing one copies only that. Or the caller draws straight into
+// the three buffers, offered to it, and hands them over by index: then the
+// shadow is compared with what it drew and nothing is copied into a buffer.
+// The caller holds the window's lock.
 #pragma once
 
 #include <array>
@@ -16,6 +19,7 @@
 
 #include "WaylandShmBuffer.h"
 #include "pixels/PixelBlock.h"
+#include "seam/HostWindows.h"
 
 struct wl_shm;
 struct wl_surface;
@@ -33,6 +37,16 @@ public:
                  uint32_t changedCount);
     // Commits what the surface showed last (black at first), at its size.
     bool Repaint(uint32_t surfaceWidth, uint32_t surfaceHeight);
+    // The buffers, of the surface's size in buffer pixels, for the caller to
+    // draw into (see IHostWindow::OfferStorage); any copying Present, or a
+    // new size, takes them back.
+    bool OfferStorage(uint32_t width, uint32_t height, PresentationStorage& storage);
+    // Shows offered buffer `index` (see IHostWindow::PresentStored).
+    // `committed` says whether it had to be committed; `next` is the buffer
+    // after it, which may still be the compositor's (see StoredBusy).
+    bool PresentStored(uint64_t generation, uint32_t index, const RECT* changed, uint32_t changedCount,
+                       uint32_t surfaceWidth, uint32_t surfaceHeight, uint32_t& next, bool& committed);
+    bool StoredBusy(uint32_t index) const;
 
     uint64_t CommitCount() const { return commits_; }
 
@@ -44,9 +58,14 @@ private:
     };
 
     bool Resize(uint32_t width, uint32_t height);
+    // Drops every buffer (offered ones with them), to be made again on use.
+    void DropBuffers();
     // Compares `rect` of the image with the shadow and takes the rows that differ.
     void TakeChangedRows(const uint8_t* pixels, uint32_t pitch, const RECT& rect);
     Buffer* FreeBuffer();
+    // Marks damage_ stale in every buffer but `shown`.
+    void AddStale(const Buffer* shown);
+    void Attach(Buffer& buffer);
     bool Commit();
 
     wl_shm* shm_;
@@ -59,6 +78,10 @@ private:
     std::vector<RECT> damage_;     // rows taken since the last commit
     bool uncommitted_ = false;     // damage_ still waits for a free buffer
     std::array<Buffer, 3> buffers_;
+    bool offered_ = false;     // the buffers are the caller's to draw into
+    uint64_t generation_ = 0;  // of the offered buffers
+    int lastShown_ = -1;       // the offered buffer committed last
+    bool newSize_ = false;     // the surface has not been committed at this size
     uint64_t commits_ = 0;
 };
 

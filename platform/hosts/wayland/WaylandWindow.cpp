@@ -14,6 +14,9 @@ namespace {
 // A surface that gets no frame callback for this long is not being shown.
 constexpr std::chrono::milliseconds kOcclusionTimeout{250};
 constexpr std::chrono::seconds kConfigureTimeout{5};
+// How long a present waits for the compositor to let go of the buffer to
+// draw into next; it lets go of one as soon as it takes the one after.
+constexpr std::chrono::milliseconds kReleaseTimeout{100};
 constexpr char kAppId[] = "VelmarSkyrift";
 
 WaylandWindow& Of(void* data) { return *static_cast<WaylandWindow*>(data); }
@@ -229,6 +232,33 @@ void WaylandWindow::PresentChanged(const ConstPixelBlock& image, const RECT* cha
     if (!shown_ || !configured_) return;
     FollowScaleLocked();
     CommitFrame(presenter_->Present(image, width_.load(), height_.load(), changed, changedCount));
+}
+
+bool WaylandWindow::OfferStorage(uint32_t width, uint32_t height, PresentationStorage& storage) {
+    std::lock_guard lock(mutex_);
+    storage.buffers.clear();
+    if (connection_->Broken() || width != width_.load() || height != height_.load()) return false;
+    return presenter_->OfferStorage(width, height, storage);
+}
+
+bool WaylandWindow::PresentStored(uint64_t generation, uint32_t index, const RECT* changed, uint32_t changedCount,
+                                  uint32_t& next) {
+    std::lock_guard lock(mutex_);
+    // Not shown, the caller's copying present drops the image as well.
+    if (connection_->Broken() || !shown_ || !configured_) return false;
+    FollowScaleLocked();
+    bool committed = false;
+    if (!presenter_->PresentStored(generation, index, changed, changedCount, width_.load(), height_.load(), next,
+                                   committed)) {
+        return false;
+    }
+    CommitFrame(committed);
+    connection_->DispatchPending();
+    if (presenter_->StoredBusy(next)) {
+        const auto deadline = std::chrono::steady_clock::now() + kReleaseTimeout;
+        connection_->DispatchUntil([this, next] { return !presenter_->StoredBusy(next); }, deadline);
+    }
+    return true;
 }
 
 void WaylandWindow::WaitForVerticalBlank() {

@@ -48,6 +48,9 @@ public:
     void Present(const ConstPixelBlock& image) override;
     void PresentChanged(const ConstPixelBlock& image, const RECT* changed,
                         uint32_t changedCount) override;
+    bool OfferStorage(uint32_t width, uint32_t height, PresentationStorage& storage) override;
+    bool PresentStored(uint64_t generation, uint32_t index, const RECT* changed, uint32_t changedCount,
+                       uint32_t& next) override;
     void WaitForVerticalBlank() override;
 
     uint64_t CommitCount();

@@ -98,7 +98,7 @@ TEST(OpaqueBgra, MapsDamageAsThePixelsAreMapped) {
 }
 
 TEST(OpaqueBgra, CopiesAndReportsOnlyTheTilesThatChangedInsideTheDamage) {
-    constexpr uint32_t width = 200;
+    constexpr uint32_t width = 203;  // a last tile of 11 columns
     constexpr uint32_t height = 40;
     struct Case {
         const char* name;
@@ -117,15 +117,17 @@ TEST(OpaqueBgra, CopiesAndReportsOnlyTheTilesThatChangedInsideTheDamage) {
         const RECT whole{0, 0, LONG(width), LONG(height)};
         CopyOpaque(image, whole, target);
 
-        // Two changes in one column of tiles, one in a corner; the buffer's
-        // columns are the frame's mirrored when flipped.
+        // Two changes in one column of tiles (the first tile's two rows
+        // apart: the lower must be copied too), one in a corner; the
+        // buffer's columns are the frame's mirrored when flipped.
         const auto touch = [&](uint32_t x, uint32_t y) {
             const uint32_t column = c.columnsFlipped ? width - 1 - x : x;
             buffer[(y * width + column) * 4 + 1] ^= 0x5A;
         };
         touch(70, 5);
+        touch(120, 15);
         touch(100, 20);
-        touch(199, 39);
+        touch(202, 39);
         std::vector<RECT> changed;
         ChangedTileScratch scratch;
         CopyChangedTiles(image, whole, target, changed, scratch);
@@ -136,7 +138,7 @@ TEST(OpaqueBgra, CopiesAndReportsOnlyTheTilesThatChangedInsideTheDamage) {
         EXPECT_EQ(changed[0].bottom, 32);
         EXPECT_EQ(changed[1].left, 192);
         EXPECT_EQ(changed[1].top, 32);
-        EXPECT_EQ(changed[1].right, 200);
+        EXPECT_EQ(changed[1].right, 203);
         EXPECT_EQ(changed[1].bottom, 40);
 
         // The frame now holds the buffer: a full copy finds nothing new.

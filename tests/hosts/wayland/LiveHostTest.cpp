@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "ScopedVariable.h"
@@ -305,6 +306,91 @@ TEST_F(WaylandLiveHost, WindowsFollowConfiguresCloseRequestsAndOcclusion) {
         Pause();
     }
     EXPECT_GT(sink.closes, 0);
+}
+
+// Fills `rect` of an offered buffer with `colour`, its fourth bytes left zero
+// (they are not shown, and not taken for a change of colour either).
+void FillStored(const platform::SharedPixelBlock& block, const RECT& rect, uint32_t colour) {
+    for (LONG y = rect.top; y < rect.bottom; ++y) {
+        uint8_t* row = block.pixels.data + size_t(y) * block.pixels.rowPitch;
+        for (LONG x = rect.left; x < rect.right; ++x) {
+            const uint32_t pixel = colour & 0xFFFFFFu;
+            std::memcpy(row + size_t(x) * 4, &pixel, 4);
+        }
+    }
+}
+
+TEST_F(WaylandLiveHost, OfferedBuffersAreShownAsDrawnAndEqualImagesAreNotCommitted) {
+    constexpr RECT kWhole{0, 0, 300, 200};
+    constexpr RECT kFirstSquare{0, 0, 50, 50};
+    constexpr RECT kSecondSquare{100, 100, 150, 150};
+    auto window = PaintWindow(Area{100, 100, 400, 300}, SolidImage(300, 200, kPaintColour), "Skyrift window");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitForColour(Area{100, 100, 400, 300}, kPaintColour));
+
+    platform::PresentationStorage storage;
+    EXPECT_FALSE(window->OfferStorage(301, 200, storage)) << "not the client size";
+    ASSERT_TRUE(window->OfferStorage(300, 200, storage));
+    ASSERT_EQ(storage.buffers.size(), 3u);
+    for (const platform::SharedPixelBlock& block : storage.buffers) {
+        EXPECT_EQ(block.pixels.width, 300u);
+        EXPECT_EQ(block.pixels.height, 200u);
+        EXPECT_GE(block.pixels.rowPitch, 300u * 4);
+        EXPECT_NE(block.owner, nullptr);
+    }
+    const uint64_t generation = storage.generation;
+    uint32_t next = 99;
+    EXPECT_FALSE(window->PresentStored(generation + 1, 0, nullptr, 0, next)) << "another generation";
+    EXPECT_FALSE(window->PresentStored(generation, 3, nullptr, 0, next)) << "no such buffer";
+
+    // A whole new image, shown from the buffer it was drawn into.
+    FillStored(storage.buffers[0], kWhole, kLeftColour);
+    uint64_t commits = window->CommitCount();
+    ASSERT_TRUE(window->PresentStored(generation, 0, nullptr, 0, next));
+    EXPECT_EQ(window->CommitCount(), commits + 1);
+    EXPECT_EQ(next, 1u);
+    EXPECT_TRUE(WaitForColour(Area{100, 100, 400, 300}, kLeftColour));
+
+    // The same image in the next buffer: nothing committed, drawn into again.
+    FillStored(storage.buffers[1], kWhole, kLeftColour);
+    window->WaitForVerticalBlank();
+    commits = window->CommitCount();
+    ASSERT_TRUE(window->PresentStored(generation, 1, nullptr, 0, next));
+    EXPECT_EQ(window->CommitCount(), commits);
+    EXPECT_EQ(next, 1u);
+
+    // A change drawn into it, with where it was drawn.
+    FillStored(storage.buffers[1], kFirstSquare, kPaintColour);
+    ASSERT_TRUE(window->PresentStored(generation, 1, &kFirstSquare, 1, next));
+    EXPECT_EQ(window->CommitCount(), commits + 1);
+    EXPECT_EQ(next, 2u);
+    EXPECT_TRUE(WaitForColour(Area{100, 100, 150, 150}, kPaintColour));
+    EXPECT_TRUE(WaitForColour(Area{200, 200, 400, 300}, kLeftColour));
+
+    FillStored(storage.buffers[2], kWhole, kLeftColour);
+    FillStored(storage.buffers[2], kFirstSquare, kPaintColour);
+    FillStored(storage.buffers[2], kSecondSquare, kPaintColour);
+    window->WaitForVerticalBlank();
+    ASSERT_TRUE(window->PresentStored(generation, 2, nullptr, 0, next));
+    EXPECT_EQ(next, 0u);
+    EXPECT_TRUE(WaitForColour(Area{200, 200, 250, 250}, kPaintColour));
+
+    // Buffer 0, untouched since its present, still lacks both squares: the
+    // parts the surface changed since then are shown from it as it is.
+    window->WaitForVerticalBlank();
+    commits = window->CommitCount();
+    const RECT nothing{0, 0, 0, 0};
+    ASSERT_TRUE(window->PresentStored(generation, 0, &nothing, 1, next));
+    EXPECT_EQ(window->CommitCount(), commits + 1);
+    EXPECT_TRUE(WaitForColour(Area{100, 100, 150, 150}, kLeftColour));
+    EXPECT_TRUE(WaitForColour(Area{200, 200, 250, 250}, kLeftColour));
+
+    // A copying present takes the buffers back.
+    window->WaitForVerticalBlank();
+    const std::vector<uint8_t> image = SolidImage(300, 200, kRightColour);
+    window->Present({image.data(), 300 * 4, 300, 200});
+    EXPECT_TRUE(WaitForColour(Area{100, 100, 400, 300}, kRightColour));
+    EXPECT_FALSE(window->PresentStored(generation, next, nullptr, 0, next));
 }
 
 }  // namespace
