@@ -23,12 +23,18 @@ bool WaylandSurfacePresenter::Resize(uint32_t width, uint32_t height) {
     height_ = height;
     shadow_.assign(size_t{width} * height * 4, 0);
     for (size_t i = 3; i < shadow_.size(); i += 4) shadow_[i] = 0xFF;
+    lastShown_ = -1;  // a buffer of the old size has nothing for the new shadow
     DropBuffers();
     newSize_ = true;
     return true;
 }
 
 void WaylandSurfacePresenter::DropBuffers() {
+    // While offered buffers are shown the one shown last stands for the
+    // shadow, which is brought up to date only when they go.
+    if (offered_ && lastShown_ >= 0) {
+        std::memcpy(shadow_.data(), buffers_[static_cast<size_t>(lastShown_)].shm->Pixels(), shadow_.size());
+    }
     // A buffer the compositor still holds stays valid to it: it keeps its
     // own reference to the memory.
     for (Buffer& buffer : buffers_) {
@@ -41,16 +47,18 @@ void WaylandSurfacePresenter::DropBuffers() {
     lastShown_ = -1;
 }
 
-void WaylandSurfacePresenter::TakeChangedRows(const uint8_t* pixels, uint32_t pitch, const RECT& rect) {
+void WaylandSurfacePresenter::TakeChangedRows(const uint8_t* pixels, uint32_t pitch, const RECT& rect,
+                                              uint8_t* shown) {
     const size_t bytes = size_t(rect.right - rect.left) * 4;
+    const bool copies = shown == shadow_.data();
     LONG bandTop = -1;
     for (LONG y = rect.top; y <= rect.bottom; ++y) {
         bool differs = false;
         if (y < rect.bottom) {
             const uint8_t* from = pixels + size_t(y) * pitch + size_t(rect.left) * 4;
-            uint8_t* to = shadow_.data() + (size_t(y) * width_ + size_t(rect.left)) * 4;
+            uint8_t* to = shown + (size_t(y) * width_ + size_t(rect.left)) * 4;
             differs = std::memcmp(from, to, bytes) != 0;
-            if (differs) std::memcpy(to, from, bytes);
+            if (differs && copies) std::memcpy(to, from, bytes);
         }
         if (differs && bandTop < 0) bandTop = y;
         if (!differs && bandTop >= 0) {
@@ -98,7 +106,6 @@ void WaylandSurfacePresenter::Attach(Buffer& buffer) {
 }
 
 bool WaylandSurfacePresenter::Commit() {
-    // The caller's buffers are not ours to copy into.
     if (offered_) DropBuffers();
     AddStale(nullptr);
     Buffer* buffer = FreeBuffer();
@@ -127,21 +134,25 @@ bool WaylandSurfacePresenter::Present(const ConstPixelBlock& image, uint32_t sur
                                       const RECT* changed, uint32_t changedCount) {
     const bool resized = surfaceWidth != width_ || surfaceHeight != height_;
     if (!Resize(surfaceWidth, surfaceHeight) || image.data == nullptr) return false;
+    // The caller's buffers are not ours to copy into.
+    if (offered_) DropBuffers();
     if (!uncommitted_) damage_.clear();
     const RECT whole{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)};
     if (image.width != width_ || image.height != height_) {
         scaled_.resize(size_t{width_} * height_ * 4);
         toolkit::ScaleImage(toolkit::SourceImage{image}, PixelBlock{scaled_.data(), width_ * 4, width_, height_},
                             scaleColumns_);
-        TakeChangedRows(scaled_.data(), width_ * 4, whole);
+        TakeChangedRows(scaled_.data(), width_ * 4, whole, shadow_.data());
     } else if (changed == nullptr || resized) {
-        TakeChangedRows(image.data, image.rowPitch, whole);
+        TakeChangedRows(image.data, image.rowPitch, whole, shadow_.data());
     } else {
         for (uint32_t i = 0; i < changedCount; ++i) {
             const RECT rect{std::max<LONG>(changed[i].left, 0), std::max<LONG>(changed[i].top, 0),
                             std::min<LONG>(changed[i].right, whole.right),
                             std::min<LONG>(changed[i].bottom, whole.bottom)};
-            if (rect.right > rect.left && rect.bottom > rect.top) TakeChangedRows(image.data, image.rowPitch, rect);
+            if (rect.right > rect.left && rect.bottom > rect.top) {
+                TakeChangedRows(image.data, image.rowPitch, rect, shadow_.data());
+            }
         }
     }
     // A new size must be shown even when its picture is black.
@@ -196,16 +207,19 @@ bool WaylandSurfacePresenter::PresentStored(uint64_t generation, uint32_t index,
     const uint8_t* pixels = buffer.shm->Pixels();
     const uint32_t pitch = width_ * 4;
     const RECT whole{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)};
-    // The buffer differs from the shadow where the caller drew and where the
-    // surface changed since it last showed this buffer; the rest is equal.
+    // The buffer differs from the image on screen where the caller drew and
+    // where the surface changed since it last showed this buffer; the rest is
+    // equal. That image is the buffer shown last, once there is one: nothing
+    // needs copying to remember it.
+    uint8_t* shown = lastShown_ >= 0 ? buffers_[static_cast<size_t>(lastShown_)].shm->Pixels() : shadow_.data();
     damage_.clear();
     if (changed == nullptr || buffer.allStale) {
-        TakeChangedRows(pixels, pitch, whole);
+        TakeChangedRows(pixels, pitch, whole, shown);
     } else {
         const auto take = [&](const RECT& area) {
             const RECT rect{std::max<LONG>(area.left, 0), std::max<LONG>(area.top, 0),
                             std::min<LONG>(area.right, whole.right), std::min<LONG>(area.bottom, whole.bottom)};
-            if (rect.right > rect.left && rect.bottom > rect.top) TakeChangedRows(pixels, pitch, rect);
+            if (rect.right > rect.left && rect.bottom > rect.top) TakeChangedRows(pixels, pitch, rect, shown);
         };
         for (const RECT& rect : buffer.stale) take(rect);
         for (uint32_t i = 0; i < changedCount; ++i) take(changed[i]);

@@ -5,8 +5,9 @@
 // the desktop it mirrors, so every needless commit would come back as a new
 // desktop change. Each buffer remembers what changed since it was last
 // written, so reusing one copies only that. Or the caller draws straight into
-// the three buffers, offered to it, and hands them over by index: then the
-// shadow is compared with what it drew and nothing is copied into a buffer.
+// the three buffers, offered to it, and hands them over by index: then what
+// it drew is compared with the buffer shown last, which stands for the
+// shadow, and nothing is copied at all.
 // The caller holds the window's lock.
 #pragma once
 
@@ -60,8 +61,10 @@ private:
     bool Resize(uint32_t width, uint32_t height);
     // Drops every buffer (offered ones with them), to be made again on use.
     void DropBuffers();
-    // Compares `rect` of the image with the shadow and takes the rows that differ.
-    void TakeChangedRows(const uint8_t* pixels, uint32_t pitch, const RECT& rect);
+    // Compares `rect` of the image with `shown` (the shadow, or the offered
+    // buffer on screen) and takes the rows that differ into damage_ (and
+    // into the shadow, when it is the shadow).
+    void TakeChangedRows(const uint8_t* pixels, uint32_t pitch, const RECT& rect, uint8_t* shown);
     Buffer* FreeBuffer();
     // Marks damage_ stale in every buffer but `shown`.
     void AddStale(const Buffer* shown);

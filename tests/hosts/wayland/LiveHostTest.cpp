@@ -308,13 +308,12 @@ TEST_F(WaylandLiveHost, WindowsFollowConfiguresCloseRequestsAndOcclusion) {
     EXPECT_GT(sink.closes, 0);
 }
 
-// Fills `rect` of an offered buffer with `colour`, its fourth bytes left zero
-// (they are not shown, and not taken for a change of colour either).
+// Fills `rect` of an offered buffer with opaque `colour`.
 void FillStored(const platform::SharedPixelBlock& block, const RECT& rect, uint32_t colour) {
     for (LONG y = rect.top; y < rect.bottom; ++y) {
         uint8_t* row = block.pixels.data + size_t(y) * block.pixels.rowPitch;
         for (LONG x = rect.left; x < rect.right; ++x) {
-            const uint32_t pixel = colour & 0xFFFFFFu;
+            const uint32_t pixel = colour | 0xFF000000u;
             std::memcpy(row + size_t(x) * 4, &pixel, 4);
         }
     }
@@ -385,8 +384,21 @@ TEST_F(WaylandLiveHost, OfferedBuffersAreShownAsDrawnAndEqualImagesAreNotCommitt
     EXPECT_TRUE(WaitForColour(Area{100, 100, 150, 150}, kLeftColour));
     EXPECT_TRUE(WaitForColour(Area{200, 200, 250, 250}, kLeftColour));
 
-    // A copying present takes the buffers back.
+    // Buffer 1 still holds the first square.
+    EXPECT_EQ(next, 1u);
     window->WaitForVerticalBlank();
+    ASSERT_TRUE(window->PresentStored(generation, 1, &nothing, 1, next));
+    EXPECT_TRUE(WaitForColour(Area{100, 100, 150, 150}, kPaintColour));
+
+    // A copying present takes the buffers back, knowing what they showed:
+    // the image on screen again is not committed.
+    window->WaitForVerticalBlank();
+    std::vector<uint8_t> same = SolidImage(300, 200, kLeftColour);
+    FillStored(platform::SharedPixelBlock{platform::PixelBlock{same.data(), 300 * 4, 300, 200}, nullptr}, kFirstSquare,
+               kPaintColour);
+    commits = window->CommitCount();
+    window->Present({same.data(), 300 * 4, 300, 200});
+    EXPECT_EQ(window->CommitCount(), commits);
     const std::vector<uint8_t> image = SolidImage(300, 200, kRightColour);
     window->Present({image.data(), 300 * 4, 300, 200});
     EXPECT_TRUE(WaitForColour(Area{100, 100, 400, 300}, kRightColour));
