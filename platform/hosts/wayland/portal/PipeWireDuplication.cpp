@@ -16,6 +16,10 @@ namespace {
 
 // More pieces than this are copied as the whole frame.
 constexpr size_t kMaxDirtyRects = 64;
+// A stream that agreed on cursor metadata and carried this many images
+// without a cursor (a second of a busy desktop, minutes of an idle one)
+// does not send one: its compositor only offered the metadata.
+constexpr uint32_t kImagesWithoutCursor = 60;
 
 int Milliseconds(std::chrono::steady_clock::duration d) {
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
@@ -279,6 +283,24 @@ bool PipeWireDuplication::CopyImage(const spa_buffer& buffer, const PixelBlock& 
     return true;
 }
 
+bool PipeWireDuplication::WatchCursor(uint32_t images) {
+    CursorWatch* watch = target_.cursorWatch.get();
+    if (watch == nullptr) return true;
+    if (cursor_.Carried()) {
+        watch->seen.store(true);
+        return true;
+    }
+    if (watch->seen.load()) return true;
+    if (!watch->missing.load()) {
+        imagesWithoutCursor_ += images;
+        if (imagesWithoutCursor_ < kImagesWithoutCursor) return true;
+        watch->missing.store(true);
+    }
+    if (!watch->endSessionWhenMissing) return true;
+    End();
+    return false;
+}
+
 bool PipeWireDuplication::Drain(const PixelBlock& target, HostFrame& frame, bool& imageTaken,
                                 bool& pointerChanged) {
     pw_buffer* image = nullptr;
@@ -300,6 +322,10 @@ bool PipeWireDuplication::Drain(const PixelBlock& target, HostFrame& frame, bool
         if (image != nullptr) pw_stream_queue_buffer(stream_, image);
         image = buffer;
         ++images;
+    }
+    if (!WatchCursor(images)) {
+        if (image != nullptr) pw_stream_queue_buffer(stream_, image);
+        return true;
     }
     if (image == nullptr) return true;
     const bool readable = CopyImage(*image->buffer, target, frame);

@@ -20,6 +20,16 @@
 
 namespace platform::portal {
 
+// What the streams of one session have shown of the pointer, when it is
+// to come as metadata.
+struct CursorWatch {
+    std::atomic<bool> seen{false};     // some stream carried a cursor
+    std::atomic<bool> missing{false};  // a stream carried many images, and no stream a cursor
+    // A stream that finds the cursor missing ends the session, so that the
+    // next one has the pointer in the picture; only where that asks nobody.
+    bool endSessionWhenMissing = false;
+};
+
 struct PipeWireStreamTarget {
     int remoteFd = -1;         // owned; -1: the user's PipeWire daemon
     uint32_t nodeId = PW_ID_ANY;
@@ -33,6 +43,8 @@ struct PipeWireStreamTarget {
     uint64_t openedGeneration = 0;
     // Set when the stream ends for good, so that its owner opens a new session.
     std::shared_ptr<std::atomic<bool>> streamEnded;
+    // Set when the pointer is to come as cursor metadata.
+    std::shared_ptr<CursorWatch> cursorWatch;
 };
 
 class PipeWireDuplication final : public IHostDuplication {
@@ -55,6 +67,9 @@ private:
     bool Drain(const PixelBlock& target, HostFrame& frame, bool& imageTaken, bool& pointerChanged);
     void TakeDamage(const spa_buffer& buffer);
     bool CopyImage(const spa_buffer& buffer, const PixelBlock& target, HostFrame& frame);
+    // False when the session's streams have shown too many images without a
+    // cursor and the session is to end for one that has it in the picture.
+    bool WatchCursor(uint32_t images);
     void AddDirty(const RECT& rect);
     void DirtyWhole();
 
@@ -85,6 +100,7 @@ private:
     std::vector<RECT> pendingDirty_;  // stream coordinates
     std::vector<uint32_t> scaleColumns_;
     uint32_t buffers_ = 0;
+    uint32_t imagesWithoutCursor_ = 0;
     uint8_t paramSpace_[1024]{};
 };
 

@@ -149,7 +149,7 @@ PortalOutcome ScreenCastSession::Open(BusPtr bus, const ScreenCastRequest& reque
     }
 
     // SelectSources: monitors; the pointer as metadata where offered, else in the picture.
-    if ((cursorModes & kCursorMetadata) != 0) {
+    if ((cursorModes & kCursorMetadata) != 0 && !(request.cursorInPicture && (cursorModes & kCursorEmbedded) != 0)) {
         opening->cursor_ = CursorDelivery::Metadata;
     } else if ((cursorModes & kCursorEmbedded) != 0 || version < 2) {
         opening->cursor_ = CursorDelivery::Embedded;

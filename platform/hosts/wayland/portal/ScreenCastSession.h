@@ -20,6 +20,8 @@ enum class CursorDelivery { Hidden, Embedded, Metadata };
 
 struct ScreenCastRequest {
     bool multipleMonitors = true;
+    // The pointer drawn into the frames even where it could come as metadata.
+    bool cursorInPicture = false;
     std::string restoreToken;  // from an earlier session; empty for none
     // Each call, and each step that asks nobody.
     std::chrono::milliseconds callTimeout{5000};
