@@ -31,6 +31,9 @@ struct FakePortalScript {
     // OpenPipeWireRemote hands out a connection to this socket (the user's
     // PipeWire daemon), or /dev/null when empty.
     std::string pipeWireSocket;
+    // This many property reads fail as those of a portal that does not know
+    // the screen cast yet.
+    uint32_t failingPropertyReads = 0;
 };
 
 struct FakePortalRecord {
