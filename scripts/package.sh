@@ -41,7 +41,7 @@ done
 dpkg-deb -f "$package" Depends | grep -q 'libqt6widgets6' || { echo "package: no library dependencies" >&2; exit 1; }
 
 lintian --fail-on error --tag-display-limit 0 "$package"
-desktop-file-validate desktop/*.desktop
+desktop-file-validate packaging/*.desktop
 
 if [[ ${SKYRIFT_PACKAGE_INSTALL:-0} == 1 ]]; then
   sudo_cmd=()

@@ -7,7 +7,7 @@
 #include "ThreadManager.h"
 #include "Utf8Arguments.h"
 #include "WindowViewerMain.h"
-#include "host/FreedMemory.h"
+#include "seam/FreedMemory.h"
 #include "hosts/HostChoice.h"
 
 int main(int argc, char** argv) {

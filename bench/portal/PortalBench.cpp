@@ -24,7 +24,7 @@
 
 #include "FakePortal.h"
 #include "hosts/sim/SimulatedClock.h"
-#include "hosts/wayland/portal/PipeWireDuplication.h"
+#include "hosts/portal/PipeWireDuplication.h"
 
 extern char** environ;
 

@@ -8,7 +8,7 @@
 #include <windows.h>
 
 #include "MainThreadCall.h"
-#include "host/HostWithMessageBoxes.h"
+#include "seam/HostWithMessageBoxes.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include <QObject>
 
-#include "host/HostMessageBoxes.h"
+#include "seam/HostMessageBoxes.h"
 
 class TMainThreadMessageBoxes final : public platform::IHostMessageBoxes {
 public:

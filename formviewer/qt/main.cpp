@@ -17,7 +17,7 @@
 #include "MainThreadMessageBoxes.h"
 #include "QtMainUnitFrm.h"
 #include "SkyriftEngine.h"
-#include "host/FreedMemory.h"
+#include "seam/FreedMemory.h"
 #include "hosts/HostChoice.h"
 
 using TMainUnitFrm = TQtMainUnitFrm<TSkyriftEngine>;

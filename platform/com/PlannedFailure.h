@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::com {
 

@@ -2,8 +2,8 @@
 #include <string_view>
 
 #include "QueryInterface.h"
-#include "host/Host.h"
-#include "host/Trace.h"
+#include "seam/Host.h"
+#include "seam/Trace.h"
 
 namespace platform::com {
 

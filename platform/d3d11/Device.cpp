@@ -14,7 +14,7 @@
 #include "SharedHandleTable.h"
 #include "Texture2D.h"
 #include "VertexShader.h"
-#include "host/FreedMemory.h"
+#include "seam/FreedMemory.h"
 
 namespace platform::d3d11 {
 

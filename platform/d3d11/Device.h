@@ -13,7 +13,7 @@
 #include "com/HresultGuard.h"
 #include "com/ComObject.h"
 #include "com/PlannedFailure.h"
-#include "host/Trace.h"
+#include "seam/Trace.h"
 
 namespace platform::d3d11 {
 

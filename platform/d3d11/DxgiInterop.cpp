@@ -2,7 +2,7 @@
 
 #include "Device.h"
 #include "Texture2D.h"
-#include "host/Trace.h"
+#include "seam/Trace.h"
 
 namespace platform::d3d11::interop {
 

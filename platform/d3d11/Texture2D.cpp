@@ -6,7 +6,7 @@
 #include "Formats.h"
 #include "MapRules.h"
 #include "com/PlannedFailure.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 #include "com/RawValue.h"
 
 namespace platform::d3d11 {

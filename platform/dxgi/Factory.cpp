@@ -8,7 +8,7 @@
 #include "com/HresultGuard.h"
 #include "com/PlannedFailure.h"
 #include "d3d11/DxgiInterop.h"
-#include "host/Trace.h"
+#include "seam/Trace.h"
 #include "win32/WindowAccess.h"
 
 namespace platform::dxgi {

@@ -8,7 +8,7 @@
 #include <wrl/client.h>
 
 #include "com/ComObject.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::dxgi {
 

@@ -13,7 +13,7 @@
 
 #include "com/ComObject.h"
 #include "d3d11/DxgiInterop.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::dxgi {
 

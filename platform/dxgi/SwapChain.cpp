@@ -6,7 +6,7 @@
 #include "com/PlannedFailure.h"
 #include "win32/WindowAccess.h"
 #include "com/RawValue.h"
-#include "host/Trace.h"
+#include "seam/Trace.h"
 
 namespace platform::dxgi {
 

@@ -14,7 +14,7 @@
 #include "WindowBackBuffers.h"
 #include "com/ComObject.h"
 #include "d3d11/DxgiInterop.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::dxgi {
 

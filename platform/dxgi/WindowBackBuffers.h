@@ -12,7 +12,7 @@
 #include <d3d11.h>
 
 #include "d3d11/DxgiInterop.h"
-#include "host/HostWindows.h"
+#include "seam/HostWindows.h"
 
 namespace platform::dxgi {
 

@@ -9,9 +9,9 @@
 
 #include "hosts/sim/SimulatedDesktopDemo.h"
 #include "hosts/sim/SimulatedHost.h"
+#include "hosts/toolkit/TextEncoding.h"
 #if SKYRIFT_HAVE_X11
 #include "hosts/x11/X11Host.h"
-#include "hosts/x11/X11Text.h"
 #endif
 #if SKYRIFT_HAVE_WAYLAND
 #include "hosts/wayland/WaylandHost.h"
@@ -100,7 +100,7 @@ HostChoice OpenX11() {
     if (!host) return Unreachable(problem);
     if (host->CanCapture()) return Opened(host);
     const std::wstring text =
-        L"The screen of this X server cannot be captured: its root window has " + x11::FromUtf8(host->RootFormat()) +
+        L"The screen of this X server cannot be captured: its root window has " + toolkit::FromUtf8(host->RootFormat()) +
         L". Velmar Skyrift reads TrueColor screens of 8, 16 or 32 bits per pixel (depth 8, 15, 16, 24 or 30) and "
         L"8-bit screens with a fixed palette (StaticGray, StaticColor).";
     return Told(*host, text);

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform {
 

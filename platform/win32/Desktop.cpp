@@ -2,7 +2,7 @@
 #include "DesktopObject.h"
 #include "HandleTable.h"
 #include "ThreadMessaging.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 using namespace platform;
 using namespace platform::win32;

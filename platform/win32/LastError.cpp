@@ -1,6 +1,6 @@
 // GetLastError/SetLastError and the fault plan check of the entry points.
 #include "EntryPoint.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace {
 thread_local DWORD lastError = ERROR_SUCCESS;

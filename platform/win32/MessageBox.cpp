@@ -2,7 +2,7 @@
 #include <string>
 
 #include "EntryPoint.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 using namespace platform;
 using namespace platform::win32;

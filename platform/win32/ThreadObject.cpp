@@ -6,7 +6,7 @@
 #include "HandleTable.h"
 #include "ThreadIdentity.h"
 #include "ThreadMessaging.h"
-#include "host/FreedMemory.h"
+#include "seam/FreedMemory.h"
 
 namespace platform::win32 {
 

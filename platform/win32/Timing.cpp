@@ -1,6 +1,6 @@
 // Sleep and the performance counter, all from the host's clock.
 #include "EntryPoint.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 using namespace platform;
 using namespace platform::win32;

@@ -6,7 +6,7 @@
 
 #include "EntryPoint.h"
 #include "HandleTable.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::win32 {
 namespace {

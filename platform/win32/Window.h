@@ -13,7 +13,7 @@
 
 #include "WindowClass.h"
 #include "WindowSink.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::win32 {
 

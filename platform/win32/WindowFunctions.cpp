@@ -10,7 +10,7 @@
 #include "WindowDispatch.h"
 #include "WindowFrame.h"
 #include "WindowTable.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::win32 {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::win32 {
 

@@ -11,7 +11,7 @@
 #include <dxgi1_2.h>
 #include <wrl/client.h>
 
-#include "host/Trace.h"
+#include "seam/Trace.h"
 #include "InstallSimulatedHost.h"
 #include "raster/Rasterizer.h"
 #if SKYRIFT_HAVE_X11

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/wayland/portal/SdBus.h"
-#include "hosts/wayland/portal/PortalStream.h"
+#include "hosts/portal/SdBus.h"
+#include "hosts/portal/PortalStream.h"
 
 namespace portal_test {
 

@@ -7,7 +7,7 @@
 #include "StackCommand.h"
 #include "StreamFixture.h"
 #include "hosts/sim/SimulatedClock.h"
-#include "hosts/wayland/portal/PipeWireDuplication.h"
+#include "hosts/portal/PipeWireDuplication.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "StackCommand.h"
 #include "StreamFixture.h"
 #include "hosts/sim/SimulatedClock.h"
-#include "hosts/wayland/portal/PortalCapture.h"
-#include "hosts/wayland/portal/RestoreTokenStore.h"
+#include "hosts/portal/PortalCapture.h"
+#include "hosts/portal/RestoreTokenStore.h"
 
 namespace {
 

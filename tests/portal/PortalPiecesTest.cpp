@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "hosts/wayland/portal/CursorMetadata.h"
-#include "hosts/wayland/portal/RestoreTokenStore.h"
+#include "hosts/portal/CursorMetadata.h"
+#include "hosts/portal/RestoreTokenStore.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "FakePortal.h"
-#include "hosts/wayland/portal/ScreenCastSession.h"
+#include "hosts/portal/ScreenCastSession.h"
 
 namespace {
 

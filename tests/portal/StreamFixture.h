@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace portal_test {
 

@@ -6,7 +6,7 @@
 #include <spa/buffer/meta.h>
 #include <spa/param/video/format-utils.h>
 
-#include "hosts/wayland/portal/PipeWireLibrary.h"
+#include "hosts/portal/PipeWireLibrary.h"
 
 namespace portal_test {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/HostWindows.h"
+#include "seam/HostWindows.h"
 
 namespace test_support {
 

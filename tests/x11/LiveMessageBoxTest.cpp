@@ -12,7 +12,7 @@
 namespace x11test {
 namespace {
 
-using platform::x11::DialogCommand;
+using platform::toolkit::DialogCommand;
 
 struct BoxCase {
     const char* name;
@@ -29,7 +29,7 @@ TEST_P(LiveMessageBox, ShowsABoxUntilItsButtonIsPressed) {
     if (!ProgramOnPath(param.program) || !ProgramOnPath("xdotool")) {
         GTEST_SKIP() << param.program << " or xdotool missing";
     }
-    platform::x11::DialogRequest request;
+    platform::toolkit::DialogRequest request;
     request.displayName = server_->Display();
     // A text that looks like options must still be shown as text.
     request.text = L"-geometry 1x1 Failed to present\n\rsecond line";
@@ -39,7 +39,7 @@ TEST_P(LiveMessageBox, ShowsABoxUntilItsButtonIsPressed) {
         commands.push_back(DialogCommand{{"skyrift-no-such-dialog"}, {}, {}, {0}});
         commands.push_back(DialogCommand{{"false"}, {}, {}, {0}});
     }
-    for (DialogCommand& command : platform::x11::DialogCommands(request)) {
+    for (DialogCommand& command : platform::toolkit::DialogCommands(request)) {
         if (command.arguments.front() == param.program) commands.push_back(std::move(command));
     }
     int answer = 0;

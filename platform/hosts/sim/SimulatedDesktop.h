@@ -15,7 +15,7 @@
 #include <mutex>
 #include <vector>
 
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::sim {
 

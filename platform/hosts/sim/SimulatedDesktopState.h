@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "SimulatedDesktopDamage.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::sim {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "SimulatedDesktopState.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::sim {
 

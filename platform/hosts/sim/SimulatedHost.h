@@ -8,7 +8,7 @@
 #include "SimulatedMessageBoxes.h"
 #include "SimulatedOutputs.h"
 #include "SimulatedWindows.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::sim {
 

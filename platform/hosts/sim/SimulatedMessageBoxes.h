@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/HostMessageBoxes.h"
+#include "seam/HostMessageBoxes.h"
 
 namespace platform::sim {
 

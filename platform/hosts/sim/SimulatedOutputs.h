@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "host/HostOutputs.h"
+#include "seam/HostOutputs.h"
 
 namespace platform::sim {
 

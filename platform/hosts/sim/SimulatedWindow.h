@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::sim {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "SimulatedWindow.h"
-#include "host/HostWindows.h"
+#include "seam/HostWindows.h"
 
 namespace platform::sim {
 

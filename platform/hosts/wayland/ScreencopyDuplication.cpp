@@ -1,7 +1,9 @@
 #include "ScreencopyDuplication.h"
 
 #include "WaylandProtocols.h"
-#include "hosts/x11/X11DirtyRects.h"
+#include "hosts/toolkit/ChangedTiles.h"
+#include "hosts/toolkit/DirtyRectBounds.h"
+#include "hosts/toolkit/OpaqueBgra.h"
 
 
 namespace platform::wayland {
@@ -168,19 +170,20 @@ HRESULT ScreencopyDuplication::AcquireNextFrame(uint32_t timeoutMilliseconds, co
         if (stage_ == Stage::Failed) return DXGI_ERROR_ACCESS_LOST;
         if (stage_ != Stage::Ready) return DXGI_ERROR_WAIT_TIMEOUT;
 
-        const ShmFrameImage image{buffer_->Pixels(), buffer_->Stride(), buffer_->Width(), buffer_->Height(),
-                                  buffer_->Format(),  yInverted_ != flipsRows_, flipsColumns_};
+        const toolkit::SourceImage image =
+            ShmFrameImage(ConstPixelBlock{buffer_->Pixels(), buffer_->Stride(), buffer_->Width(), buffer_->Height()},
+                          buffer_->Format(), yInverted_ != flipsRows_, flipsColumns_);
         if (firstFrame_) {
             frame.dirty.push_back(RECT{0, 0, static_cast<LONG>(frameWidth_), static_cast<LONG>(frameHeight_)});
-            CopyToFrame(image, frame.dirty.front(), target);
+            toolkit::CopyOpaque(image, frame.dirty.front(), target);
         } else {
             // The damage may be one box around changes far apart: what
             // really changed is found by comparing with the last frame.
             for (const RECT& damaged : damage_) {
-                const RECT rect = BufferRectToFrame(image, damaged);
-                if (rect.right > rect.left) CopyChangedToFrame(image, rect, target, frame.dirty, tiles_);
+                const RECT rect = toolkit::SourceRectToTarget(image, damaged);
+                if (rect.right > rect.left) toolkit::CopyChangedTiles(image, rect, target, frame.dirty, tiles_);
             }
-            x11::BoundDirtyRects(frame.dirty, static_cast<LONG>(frameWidth_), static_cast<LONG>(frameHeight_));
+            toolkit::BoundDirtyRects(frame.dirty, static_cast<LONG>(frameWidth_), static_cast<LONG>(frameHeight_));
         }
         const bool first = firstFrame_;
         firstFrame_ = false;

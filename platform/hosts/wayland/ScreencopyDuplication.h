@@ -15,9 +15,10 @@
 
 #include "WaylandConnection.h"
 #include "WaylandFrameCopy.h"
+#include "hosts/toolkit/ChangedTiles.h"
 #include "WaylandGlobals.h"
 #include "WaylandShmBuffer.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 struct zwlr_screencopy_frame_v1;
 
@@ -83,7 +84,7 @@ private:
     bool firstFrame_ = true;
     bool frameHeld_ = false;
     std::vector<RECT> damage_;  // buffer coordinates, of the frame in flight
-    ChangedTileScratch tiles_;
+    toolkit::ChangedTileScratch tiles_;
     std::unique_ptr<WaylandShmBuffer> buffer_;
     uint32_t frameWidth_ = 0;
     uint32_t frameHeight_ = 0;

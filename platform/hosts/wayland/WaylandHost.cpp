@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #if SKYRIFT_HAVE_PORTAL
-#include "hosts/wayland/portal/PortalOutputsStart.h"
+#include "hosts/portal/PortalOutputsStart.h"
 #endif
 
 namespace platform::wayland {

@@ -10,8 +10,8 @@
 
 #include "WaylandOutputs.h"
 #include "WaylandWindows.h"
-#include "host/Host.h"
-#include "hosts/x11/X11Clock.h"
+#include "seam/Host.h"
+#include "hosts/toolkit/MonotonicClock.h"
 #include "hosts/x11/X11MessageBoxes.h"
 
 namespace platform::wayland {
@@ -42,7 +42,7 @@ public:
 private:
     WaylandHost() = default;
 
-    x11::X11Clock clock_;
+    toolkit::MonotonicClock clock_;
     FaultPlan faults_;  // a live desktop plans no faults
     // xmessage on XWayland's display when there is one, else standard error.
     x11::X11MessageBoxes messageBoxes_{std::string{}};

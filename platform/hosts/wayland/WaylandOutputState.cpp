@@ -2,7 +2,7 @@
 
 #include <tuple>
 
-#include "hosts/x11/X11Text.h"
+#include "hosts/toolkit/TextEncoding.h"
 
 namespace platform::wayland {
 
@@ -23,7 +23,7 @@ bool TransformIsFlipped(int32_t transform) { return (transform & 4) != 0; }
 
 HostOutputDesc DescribeOutput(const WaylandOutputState& state) {
     HostOutputDesc desc;
-    desc.name = x11::FromUtf8(state.name);
+    desc.name = toolkit::FromUtf8(state.name);
     const bool quarterTurn = (state.transform & 1) != 0;
     const int32_t width = quarterTurn ? state.modeHeight : state.modeWidth;
     const int32_t height = quarterTurn ? state.modeWidth : state.modeHeight;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::wayland {
 

@@ -4,7 +4,7 @@
 
 namespace platform::wayland {
 
-std::unique_ptr<WaylandOutputs> WaylandOutputs::Open(const std::string& displayName, x11::X11Clock& clock) {
+std::unique_ptr<WaylandOutputs> WaylandOutputs::Open(const std::string& displayName, toolkit::MonotonicClock& clock) {
     auto connection = WaylandConnection::Open(displayName);
     if (!connection) return nullptr;
     std::unique_ptr<WaylandOutputs> outputs(new WaylandOutputs(displayName, std::move(connection), clock));
@@ -15,7 +15,7 @@ std::unique_ptr<WaylandOutputs> WaylandOutputs::Open(const std::string& displayN
 }
 
 WaylandOutputs::WaylandOutputs(std::string displayName, std::unique_ptr<WaylandConnection> connection,
-                               x11::X11Clock& clock)
+                               toolkit::MonotonicClock& clock)
     : displayName_(std::move(displayName)), clock_(clock), connection_(std::move(connection)) {}
 
 WaylandOutputs::~WaylandOutputs() = default;

@@ -11,8 +11,8 @@
 
 #include "WaylandConnection.h"
 #include "WaylandGlobals.h"
-#include "host/HostOutputs.h"
-#include "hosts/x11/X11Clock.h"
+#include "seam/HostOutputs.h"
+#include "hosts/toolkit/MonotonicClock.h"
 
 namespace platform::wayland {
 
@@ -20,7 +20,7 @@ class WaylandOutputs final : public IHostOutputs {
 public:
     // Null when the compositor cannot be reached or its globals not bound.
     // `clock` is the host's, shared with every duplication.
-    static std::unique_ptr<WaylandOutputs> Open(const std::string& displayName, x11::X11Clock& clock);
+    static std::unique_ptr<WaylandOutputs> Open(const std::string& displayName, toolkit::MonotonicClock& clock);
     ~WaylandOutputs() override;
 
     std::vector<HostOutputDesc> Enumerate() override;
@@ -36,13 +36,13 @@ public:
     uint32_t WindowRefreshHz();
 
 private:
-    WaylandOutputs(std::string displayName, std::unique_ptr<WaylandConnection> connection, x11::X11Clock& clock);
+    WaylandOutputs(std::string displayName, std::unique_ptr<WaylandConnection> connection, toolkit::MonotonicClock& clock);
     // Takes in every output change the compositor sent until now. Caller holds mutex_.
     void CatchUpLocked();
     std::vector<HostOutputDesc> OutputsLocked(std::vector<std::string>* names = nullptr) const;
 
     const std::string displayName_;
-    x11::X11Clock& clock_;
+    toolkit::MonotonicClock& clock_;
     std::mutex mutex_;
     std::unique_ptr<WaylandConnection> connection_;
     WaylandGlobals globals_;

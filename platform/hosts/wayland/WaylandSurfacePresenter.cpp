@@ -5,7 +5,7 @@
 
 #include "WaylandProtocols.h"
 
-#include "hosts/x11/X11ImageScale.h"
+#include "hosts/toolkit/ImageScale.h"
 
 namespace platform::wayland {
 
@@ -111,7 +111,8 @@ bool WaylandSurfacePresenter::Present(const uint8_t* pixels, uint32_t pitch, uin
     const RECT whole{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)};
     if (width != width_ || height != height_) {
         scaled_.resize(size_t{width_} * height_ * 4);
-        x11::ScaleImage(pixels, pitch, width, height, scaled_.data(), width_ * 4, width_, height_, scaleColumns_);
+        toolkit::ScaleImage(toolkit::SourceImage{{pixels, pitch, width, height}}, PixelBlock{scaled_.data(), width_ * 4, width_, height_},
+                            scaleColumns_);
         TakeChangedRows(scaled_.data(), width_ * 4, whole);
     } else if (changed == nullptr || resized) {
         TakeChangedRows(pixels, pitch, whole);

@@ -5,7 +5,7 @@
 
 #include "WaylandProtocols.h"
 
-#include "hosts/x11/X11Text.h"
+#include "hosts/toolkit/TextEncoding.h"
 
 namespace platform::wayland {
 
@@ -62,7 +62,7 @@ bool WaylandWindow::SetUp(const HostWindowParams& params) {
     xdg_surface_add_listener(xdgSurface_, &kSurfaceListener, this);
     toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
     xdg_toplevel_add_listener(toplevel_, &kToplevelListener, this);
-    xdg_toplevel_set_title(toplevel_, x11::ToUtf8(params.title).c_str());
+    xdg_toplevel_set_title(toplevel_, toolkit::ToUtf8(params.title).c_str());
     xdg_toplevel_set_app_id(toplevel_, kAppId);
     if (globals_.DecorationManager() != nullptr) {
         decoration_ = zxdg_decoration_manager_v1_get_toplevel_decoration(globals_.DecorationManager(), toplevel_);

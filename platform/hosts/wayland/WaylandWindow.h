@@ -16,7 +16,7 @@
 #include "WaylandConnection.h"
 #include "WaylandGlobals.h"
 #include "WaylandSurfacePresenter.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 struct wl_callback;
 struct wl_surface;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "WaylandOutputs.h"
-#include "host/HostWindows.h"
+#include "seam/HostWindows.h"
 
 namespace platform::x11 {
 class X11Host;

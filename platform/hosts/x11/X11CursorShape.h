@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::x11 {
 

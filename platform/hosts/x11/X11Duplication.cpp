@@ -8,9 +8,9 @@
 #include <xcb/xinput.h>
 
 #include "X11CursorShape.h"
-#include "X11DirtyRects.h"
+#include "hosts/toolkit/ChangedTiles.h"
+#include "hosts/toolkit/DirtyRectBounds.h"
 #include "X11Error.h"
-#include "X11FrameDiff.h"
 #include "X11LayoutWatch.h"
 #include "X11Reply.h"
 
@@ -260,7 +260,8 @@ bool X11Duplication::Poll(const PixelBlock& target, HostFrame& frame) {
     const PixelBlock fresh{pollPixels_.data(), target.width * 4, target.width, target.height};
     if (!reader_.Read(pollRects_, fresh)) return false;
     const size_t before = frame.dirty.size();
-    TakeChanges(fresh, target, frame.dirty);
+    const toolkit::SourceImage image{{fresh.data, fresh.rowPitch, fresh.width, fresh.height}};
+    toolkit::CopyChangedTiles(image, pollRects_.front(), target, frame.dirty, pollTiles_);
     // A read slower than the refresh (a slow server, a loaded machine) still
     // leaves the thread half a period to rest.
     nextPoll_ = std::max(nextPoll_, std::chrono::steady_clock::now() + pollPeriod_ / 2);
@@ -311,7 +312,7 @@ bool X11Duplication::BuildFrame(const PixelBlock& target, HostFrame& frame) {
         read = true;
         if (ownReshaped) AddOwnWindowAreas(frame);
         if (!frame.dirty.empty()) ownRepaints_.Filter(ownRects_, frame.dirty);
-        BoundDirtyRects(frame.dirty, output_.right - output_.left, output_.bottom - output_.top);
+        toolkit::BoundDirtyRects(frame.dirty, output_.right - output_.left, output_.bottom - output_.top);
     } else if (fetchDamage) {
         auto region = TakeReply(xcb_xfixes_fetch_region_reply, c, regionCookie);
         ReadOwnWindows();
@@ -319,7 +320,7 @@ bool X11Duplication::BuildFrame(const PixelBlock& target, HostFrame& frame) {
         TakeDamage(*region, frame);
         if (ownReshaped) AddOwnWindowAreas(frame);
         if (!frame.dirty.empty()) ownRepaints_.Filter(ownRects_, frame.dirty);
-        BoundDirtyRects(frame.dirty, output_.right - output_.left, output_.bottom - output_.top);
+        toolkit::BoundDirtyRects(frame.dirty, output_.right - output_.left, output_.bottom - output_.top);
     }
     if (readCursor) {
         XcbPtr<xcb_generic_error_t> error;

@@ -21,7 +21,8 @@
 #include "X11OwnWindows.h"
 #include "X11PixelFormat.h"
 #include "X11PointerReport.h"
-#include "host/Host.h"
+#include "hosts/toolkit/ChangedTiles.h"
+#include "seam/Host.h"
 
 namespace platform::x11 {
 
@@ -89,6 +90,7 @@ private:
     std::chrono::steady_clock::time_point nextPoll_{};
     std::vector<uint8_t> pollPixels_;
     std::vector<RECT> pollRects_;
+    toolkit::ChangedTileScratch pollTiles_;
     bool layoutChanged_ = false;
     bool firstFrame_ = true;
     bool damagePending_ = false;

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "host/Trace.h"
+#include "seam/Trace.h"
 
 namespace platform::x11 {
 

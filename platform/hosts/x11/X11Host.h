@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "X11Clock.h"
+#include "hosts/toolkit/MonotonicClock.h"
 #include "X11Connection.h"
 #include "X11MessageBoxes.h"
 #include "X11OwnWindows.h"
 #include "X11Outputs.h"
 #include "X11PixelFormat.h"
 #include "X11Windows.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::x11 {
 
@@ -44,7 +44,7 @@ private:
     X11Host(std::string displayName, std::unique_ptr<X11Connection> connection, X11PixelFormat rootFormat);
 
     const std::string displayName_;
-    X11Clock clock_;
+    toolkit::MonotonicClock clock_;
     FaultPlan faults_;  // a live desktop plans no faults
     X11PixelFormat rootFormat_;
     const std::shared_ptr<X11OwnWindows> ownWindows_ = std::make_shared<X11OwnWindows>();

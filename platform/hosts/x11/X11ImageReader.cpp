@@ -7,7 +7,7 @@
 
 #include "X11Error.h"
 #include "X11Reply.h"
-#include "host/Trace.h"
+#include "seam/Trace.h"
 
 namespace platform::x11 {
 

@@ -19,7 +19,7 @@
 #include "X11Connection.h"
 #include "X11PixelFormat.h"
 #include "X11ShmSegment.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::x11 {
 

@@ -1,14 +1,13 @@
-// Message boxes on a live desktop: the first dialog program that can show
-// the box (see X11DialogCommands), started without a shell and waited for on
-// the calling thread. Where no box can be shown the text goes to standard
-// error.
+// Message boxes on an X display: the first dialog program that can show the
+// box there (toolkit/DialogCommands), when the display can be reached. Where
+// no box can be shown the text goes to standard error.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "X11DialogCommands.h"
+#include "hosts/toolkit/DialogCommands.h"
 
 namespace platform::x11 {
 
@@ -17,6 +16,6 @@ int ShowMessageBox(const std::string& displayName, const std::wstring& text, con
                    uint32_t type);
 // The same with the commands to try given.
 int ShowMessageBox(const std::string& displayName, const std::wstring& text, const std::wstring& caption,
-                   const std::vector<DialogCommand>& commands);
+                   const std::vector<toolkit::DialogCommand>& commands);
 
 }  // namespace platform::x11

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/HostMessageBoxes.h"
+#include "seam/HostMessageBoxes.h"
 
 namespace platform::x11 {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::x11 {
 

@@ -6,7 +6,7 @@
 
 #include "X11MonitorLayout.h"
 #include "X11Reply.h"
-#include "X11Text.h"
+#include "hosts/toolkit/TextEncoding.h"
 
 namespace platform::x11 {
 
@@ -76,7 +76,7 @@ std::vector<HostOutputDesc> ReadOutputs(X11Connection& x, bool* refreshKnown) {
     }
     for (Pending& entry : pending) {
         if (auto name = TakeReply(xcb_get_atom_name_reply, c, entry.name)) {
-            entry.monitor.name = FromUtf8(std::string_view(xcb_get_atom_name_name(name.get()),
+            entry.monitor.name = toolkit::FromUtf8(std::string_view(xcb_get_atom_name_name(name.get()),
                                                            xcb_get_atom_name_name_length(name.get())));
         }
         if (!entry.hasOutput) continue;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "X11Connection.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::x11 {
 

@@ -7,7 +7,7 @@
 
 namespace platform::x11 {
 
-X11Outputs::X11Outputs(std::string displayName, std::unique_ptr<X11Connection> connection, X11Clock& clock,
+X11Outputs::X11Outputs(std::string displayName, std::unique_ptr<X11Connection> connection, toolkit::MonotonicClock& clock,
                        std::shared_ptr<X11OwnWindows> ownWindows)
     : displayName_(std::move(displayName)),
       clock_(clock),

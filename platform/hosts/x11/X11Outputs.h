@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "X11Clock.h"
+#include "hosts/toolkit/MonotonicClock.h"
 #include "X11Connection.h"
 #include "X11OwnWindows.h"
 #include "X11Window.h"
-#include "host/HostOutputs.h"
+#include "seam/HostOutputs.h"
 
 namespace platform::x11 {
 
@@ -21,7 +21,7 @@ class X11Outputs final : public IHostOutputs {
 public:
     // `connection` already watches the layout; `clock` and `ownWindows` are
     // the host's, shared with every duplication.
-    X11Outputs(std::string displayName, std::unique_ptr<X11Connection> connection, X11Clock& clock,
+    X11Outputs(std::string displayName, std::unique_ptr<X11Connection> connection, toolkit::MonotonicClock& clock,
                std::shared_ptr<X11OwnWindows> ownWindows);
 
     std::vector<HostOutputDesc> Enumerate() override;
@@ -39,7 +39,7 @@ private:
     void CatchUpLocked();
 
     const std::string displayName_;
-    X11Clock& clock_;
+    toolkit::MonotonicClock& clock_;
     const std::shared_ptr<X11OwnWindows> ownWindows_;
     std::mutex mutex_;
     std::unique_ptr<X11Connection> connection_;

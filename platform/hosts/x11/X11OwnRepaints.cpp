@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "X11DirtyRects.h"
+#include "hosts/toolkit/DirtyRectBounds.h"
 
 namespace platform::x11 {
 
@@ -70,7 +70,7 @@ void X11OwnRepaints::Filter(const std::vector<RECT>& own, std::vector<RECT>& dir
         heldBack_.clear();
     } else {
         heldBack_.insert(heldBack_.end(), dirty.begin(), dirty.end());
-        BoundDirtyRects(heldBack_, width_, height_);
+        toolkit::BoundDirtyRects(heldBack_, width_, height_);
         dirty.clear();
     }
 }

@@ -13,7 +13,7 @@
 #include <xcb/xcb.h>
 
 #include "X11Connection.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::x11 {
 

@@ -13,7 +13,7 @@
 #include "X11Connection.h"
 #include "X11OwnWindows.h"
 #include "X11WindowPresenter.h"
-#include "host/Host.h"
+#include "seam/Host.h"
 
 namespace platform::x11 {
 

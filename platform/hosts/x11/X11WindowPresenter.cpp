@@ -11,7 +11,7 @@
 #include <xcb/xfixes.h>
 
 #include "X11Error.h"
-#include "X11ImageScale.h"
+#include "hosts/toolkit/ImageScale.h"
 #include "X11Reply.h"
 
 namespace platform::x11 {
@@ -331,7 +331,8 @@ void X11WindowPresenter::Present(const uint8_t* pixels, uint32_t pitch, uint32_t
     if (hinted) {
         CopyChanges(buffer, pixels, pitch, changed, changedCount, top, bottom);
     } else {
-        ScaleImage(pixels, pitch, width, height, buffer.Data(), width_ * 4, width_, height_, scaleColumns_);
+        toolkit::ScaleImage(toolkit::SourceImage{{pixels, pitch, width, height}}, PixelBlock{buffer.Data(), width_ * 4, width_, height_},
+                            scaleColumns_);
     }
     lastPixels_ = pixels;
     FindChanges(buffer, top, bottom);

@@ -24,7 +24,7 @@
 #include <windows.h>
 
 #include "X11Connection.h"
-#include "host/HostWindows.h"
+#include "seam/HostWindows.h"
 #include "X11PixelFormat.h"
 #include "X11ShmSegment.h"
 

@@ -9,6 +9,7 @@
 
 #include "ProjectIcon.h"
 #include "X11Reply.h"
+#include "hosts/toolkit/TextEncoding.h"
 #include "X11Text.h"
 
 namespace platform::x11 {
@@ -80,7 +81,7 @@ void SetWindowProperties(xcb_connection_t* c, xcb_window_t window, const X11Wind
     const TextProperty title = ToTextProperty(params.title);
     const xcb_atom_t titleType = title.compound ? atoms.compoundText : xcb_atom_t{XCB_ATOM_STRING};
     SetBytes(c, window, XCB_ATOM_WM_NAME, titleType, title.bytes);
-    SetBytes(c, window, atoms.netWmName, atoms.utf8String, ToUtf8(params.title));
+    SetBytes(c, window, atoms.netWmName, atoms.utf8String, toolkit::ToUtf8(params.title));
 
     // Instance: the program's name; class: the window class (or, without
     // one, the program's name with a capital, as is usual).

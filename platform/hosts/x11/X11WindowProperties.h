@@ -8,7 +8,7 @@
 
 #include <xcb/xcb.h>
 
-#include "host/HostWindows.h"
+#include "seam/HostWindows.h"
 
 namespace platform::x11 {
 

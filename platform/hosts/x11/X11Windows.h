@@ -7,7 +7,7 @@
 
 #include "X11OwnWindows.h"
 #include "X11Outputs.h"
-#include "host/HostWindows.h"
+#include "seam/HostWindows.h"
 
 namespace platform::x11 {
 
