@@ -332,6 +332,20 @@ bool MutterDesktop::Key(uint32_t keysym) {
     return pressed && released;
 }
 
+bool MutterDesktop::Keys(const std::vector<uint32_t>& keysyms) {
+    const char* session = "org.gnome.Mutter.RemoteDesktop.Session";
+    bool ok = true;
+    for (const uint32_t keysym : keysyms) {
+        ok = Call(kMutterRemote, remoteSession_.c_str(), session, "NotifyKeyboardKeysym", nullptr, "ub", keysym, 1) && ok;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it) {
+        ok = Call(kMutterRemote, remoteSession_.c_str(), session, "NotifyKeyboardKeysym", nullptr, "ub", *it, 0) && ok;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return ok;
+}
+
 bool MutterDesktop::CaptureMonitor(size_t index, Picture& picture) {
     const Monitor& m = monitors_[index];
     const std::vector<std::string> argv{"gst-launch-1.0", "-q", "pipewiresrc", "path=" + std::to_string(streamNodes_[index]),

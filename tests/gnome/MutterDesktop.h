@@ -55,6 +55,8 @@ public:
     bool MovePointer(double x, double y);
     bool Click(double x, double y);
     bool Key(uint32_t keysym);  // pressed and released
+    // Pressed in order, released in reverse order (Alt+F4).
+    bool Keys(const std::vector<uint32_t>& keysyms);
 
     // The whole desktop as mutter shows it, the pointer drawn in (black
     // where no monitor is); false when a monitor's picture did not come.

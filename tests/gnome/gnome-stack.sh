@@ -150,9 +150,13 @@ _gnome_stack_inside() {
     _gnome_stack_wait "mutter's X display" grep -q 'Using public X11 display' "$logs/mutter" || return 1
     DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$logs/mutter" | head -n 1)
     export DISPLAY
+    # Mutter's XWayland lets in only those with its cookie.
+    XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n 1)
+    [[ -n $XAUTHORITY ]] || { _gnome_stack_fail "mutter's X authority file is missing"; return 1; }
+    export XAUTHORITY
   fi
   dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP NO_AT_BRIDGE GTK_A11Y GSETTINGS_BACKEND \
-    ${DISPLAY:+DISPLAY}
+    ${DISPLAY:+DISPLAY XAUTHORITY}
 
   # The backends before the portal, each ours to end, none started by the bus.
   /usr/libexec/xdg-permission-store >"$logs/permission-store" 2>&1 &
