@@ -98,20 +98,16 @@ double MirrorPsnr(const Picture& shown, Box view, const Picture& desktop, Box sk
     return mse < 1e-9 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-double MeanDifference(const Picture& shown, Box view, const Picture& desktop, Box area) {
-    const double sx = double(area.Width()) / view.Width();
-    const double sy = double(area.Height()) / view.Height();
-    double sum = 0;
-    uint64_t count = 0;
-    for (int32_t y = view.top; y < view.bottom; ++y) {
-        for (int32_t x = view.left; x < view.right; ++x) {
-            const double u = area.left + (x - view.left + 0.5) * sx - 0.5;
-            const double v = area.top + (y - view.top + 0.5) * sy - 0.5;
-            for (int c = 0; c < 3; ++c) sum += std::abs(shown.At(x, y)[c] - Sample(desktop, u, v, c));
-            ++count;
-        }
+Picture Crop(const Picture& picture, Box area) {
+    Picture part;
+    part.width = uint32_t(area.Width());
+    part.height = uint32_t(area.Height());
+    part.rgb.resize(size_t{part.width} * part.height * 3);
+    for (uint32_t y = 0; y < part.height; ++y) {
+        std::copy_n(picture.At(uint32_t(area.left), uint32_t(area.top) + y), size_t{part.width} * 3,
+                    &part.rgb[size_t(y) * part.width * 3]);
     }
-    return count == 0 ? 255 : sum / (count * 3.0);
+    return part;
 }
 
 void Save(const Picture& picture, const char* path) {

@@ -28,9 +28,8 @@ bool FindDialog(const Picture& picture, Box& dialog);
 // whole of `desktop` scaled into it with bilinear filtering, leaving out
 // `skip` (in the coordinates of `shown`).
 double MirrorPsnr(const Picture& shown, Box view, const Picture& desktop, Box skip = {});
-// The mean difference per channel between `view` of `shown` and `area` of
-// `desktop` scaled to it.
-double MeanDifference(const Picture& shown, Box view, const Picture& desktop, Box area);
+// The part `area` of a picture.
+Picture Crop(const Picture& picture, Box area);
 // Saves a picture as PPM (for looking at a failure).
 void Save(const Picture& picture, const char* path);
 

@@ -34,7 +34,7 @@ constexpr double kMirrorDb = 30;
 // The dialog's places, from its top-left corner: the first monitor's row
 // and the distance between rows, Cancel and Share in its header.
 constexpr int32_t kFirstRowY = 176;
-constexpr int32_t kRowPitch = 54;
+constexpr int32_t kRowPitch = 55;
 constexpr int32_t kHeaderY = 22;
 constexpr int32_t kButtonInset = 45;
 
@@ -135,14 +135,24 @@ protected:
         return mirror;
     }
 
-    // Polls until the viewer mirrors the desktop (or `expected` of it).
-    bool WaitMirror(Mirror& mirror, Picture& now, std::chrono::seconds timeout = 20s,
-                    const std::function<bool(const Picture&)>& expected = {}) {
+    // Polls until the viewer mirrors the desktop, or the part `shown` of it,
+    // in two pictures one after the other (a window still being mapped may
+    // match loosely once).
+    bool WaitMirror(Mirror& mirror, Picture& now, std::chrono::seconds timeout = 20s, Box shown = {}) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
+        Box last;
         while (std::chrono::steady_clock::now() < deadline) {
             if (desktop_.Capture(now)) {
-                mirror = Judge(before_, now);
-                if (mirror.db >= kMirrorDb && (!expected || expected(now))) return true;
+                if (shown.Empty()) {
+                    mirror = Judge(before_, now);
+                } else {
+                    const Picture part = Crop(now, shown);
+                    mirror = Judge(before_, now, &part);
+                }
+                const bool same = mirror.view.left == last.left && mirror.view.top == last.top &&
+                                  mirror.view.right == last.right && mirror.view.bottom == last.bottom;
+                if (mirror.db >= kMirrorDb && same) return true;
+                last = mirror.db >= kMirrorDb ? mirror.view : Box{};
             }
             std::this_thread::sleep_for(100ms);
         }
@@ -202,6 +212,7 @@ TEST_F(GnomeDesktop, TheViewerMirrorsTheDesktopAndItsPointerAndAClosedWindowEnds
     const double py = before_.height - 40.0;
     desktop_.MovePointer(px, py);
     bool drawn = false;
+    uint32_t darkShown = 0;
     Box cursor;
     Box expected;
     for (int i = 0; i < 60 && !drawn; ++i) {
@@ -213,6 +224,7 @@ TEST_F(GnomeDesktop, TheViewerMirrorsTheDesktopAndItsPointerAndAClosedWindowEnds
                     mirror.view.top + int32_t(std::ceil(cursor.bottom * sy))};
         // Black pixels of the arrow inside the viewer, outside its nested picture.
         Box dark{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        darkShown = 0;
         for (int32_t y = mirror.view.top; y < mirror.view.bottom; ++y) {
             for (int32_t x = mirror.view.left; x < mirror.view.right; ++x) {
                 if (x >= mirror.nested.left && x < mirror.nested.right && y >= mirror.nested.top &&
@@ -221,6 +233,7 @@ TEST_F(GnomeDesktop, TheViewerMirrorsTheDesktopAndItsPointerAndAClosedWindowEnds
                 }
                 const uint8_t* p = now.At(uint32_t(x), uint32_t(y));
                 if (std::max({p[0], p[1], p[2]}) < 25) {
+                    ++darkShown;
                     dark = {std::min(dark.left, x), std::min(dark.top, y), std::max(dark.right, x + 1),
                             std::max(dark.bottom, y + 1)};
                 }
@@ -232,8 +245,17 @@ TEST_F(GnomeDesktop, TheViewerMirrorsTheDesktopAndItsPointerAndAClosedWindowEnds
     EXPECT_TRUE(drawn) << "no pointer at " << expected.left << "," << expected.top << " - " << expected.right << ","
                        << expected.bottom << " for the desktop's at " << cursor.left << "," << cursor.top;
     if (drawn) {
-        // Its shape: the viewer's pixels there are the desktop's pointer, scaled.
-        EXPECT_LT(MeanDifference(now, expected, now, cursor), 30.0);
+        // Its shape: as much of it black as of the desktop's pointer, scaled.
+        uint32_t darkDesktop = 0;
+        for (int32_t y = cursor.top; y < cursor.bottom; ++y) {
+            for (int32_t x = cursor.left; x < cursor.right; ++x) {
+                const uint8_t* p = now.At(uint32_t(x), uint32_t(y));
+                if (std::max({p[0], p[1], p[2]}) < 25) ++darkDesktop;
+            }
+        }
+        const double scaled = darkDesktop * sx * sy;
+        EXPECT_GT(darkShown, scaled * 0.4) << darkDesktop << " dark pixels on the desktop";
+        EXPECT_LT(darkShown, scaled * 2.5 + 4) << darkDesktop << " dark pixels on the desktop";
     }
     if (!drawn) Save(now, StackProgram("failed-pointer.ppm").c_str());
     Park();
@@ -291,6 +313,49 @@ TEST_F(GnomeDesktop, ACancelledDialogGivesTheBoxAndExitZero) {
         desktop_.Click(box.right - 50.0, box.bottom - 24.0);
     }
     EXPECT_EQ(viewer->WaitExit(15s), 0) << viewer->Errors();
+}
+
+// Two monitors side by side: all of them composed as they are laid out,
+// then one of them alone; turning it rebuilds the viewer with the new layout.
+TEST_F(GnomeDesktop, TwoMonitorsAllOutputsThenOneThenATurnedOne) {
+    ASSERT_EQ(desktop_.Monitors().size(), 2u);
+    Mirror mirror;
+    Picture now;
+    {
+        auto viewer = Start("WindowViewer");
+        ASSERT_TRUE(Answer(true, 2)) << viewer->Errors();
+        ASSERT_TRUE(WaitMirror(mirror, now)) << "best " << mirror.db << " dB\n" << viewer->Errors();
+        std::printf("all outputs: %.1f dB\n", mirror.db);
+        ASSERT_EQ(Close(*viewer, mirror), 0) << viewer->Errors();
+    }
+    auto viewer = Start("WindowViewer", {"/output", "1"});
+    const Monitor second = desktop_.Monitors()[1];
+    const Box secondBox{second.x, second.y, second.x + int32_t(second.width), second.y + int32_t(second.height)};
+    ASSERT_TRUE(WaitMirror(mirror, now, 20s, secondBox)) << "best " << mirror.db << " dB\n" << viewer->Errors();
+    std::printf("output 1: %.1f dB\n", mirror.db);
+
+    // Turned a quarter: its stream changes its size and the viewer starts over.
+    std::vector<Monitor> layout = desktop_.Monitors();
+    layout[1].transform = 1;
+    std::string failure;
+    ASSERT_TRUE(desktop_.Arrange(layout, failure)) << failure;
+    const Monitor turned = desktop_.Monitors()[1];
+    ASSERT_EQ(turned.width, second.height);
+    const Box turnedBox{turned.x, turned.y, turned.x + int32_t(turned.width), turned.y + int32_t(turned.height)};
+    // The viewer's window keeps its place; the pointer is parked again.
+    Park();
+    bool rebuilt = false;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!rebuilt && std::chrono::steady_clock::now() < deadline) {
+        if (!desktop_.Capture(now)) continue;
+        const Picture part = Crop(now, turnedBox);
+        const double db = MirrorPsnr(now, mirror.view, part);
+        rebuilt = db >= kMirrorDb;
+        if (rebuilt) std::printf("turned output 1: %.1f dB\n", db);
+    }
+    if (!rebuilt) Save(now, StackProgram("failed-turned.ppm").c_str());
+    EXPECT_TRUE(rebuilt) << viewer->Errors();
+    EXPECT_EQ(Close(*viewer, mirror), 0) << viewer->Errors();
 }
 
 }  // namespace

@@ -99,14 +99,24 @@ bool RunCapturing(const std::vector<std::string>& argv, std::vector<uint8_t>& ou
 MutterDesktop::MutterDesktop() = default;
 
 MutterDesktop::~MutterDesktop() {
-    for (sd_bus_slot* slot : slots_) sd_bus_slot_unref(slot);
     if (bus_ != nullptr) {
-        if (!remoteSession_.empty()) {
-            sd_bus_call_method(bus_, kMutterRemote, remoteSession_.c_str(), "org.gnome.Mutter.RemoteDesktop.Session",
-                               "Stop", nullptr, nullptr, "");
-        }
+        StopStreams();
         sd_bus_flush_close_unref(bus_);
     }
+}
+
+void MutterDesktop::StopStreams() {
+    for (sd_bus_slot* slot : slots_) sd_bus_slot_unref(slot);
+    slots_.clear();
+    if (!remoteSession_.empty()) {
+        // Mutter may have ended it already.
+        sd_bus_call_method(bus_, kMutterRemote, remoteSession_.c_str(), "org.gnome.Mutter.RemoteDesktop.Session",
+                           "Stop", nullptr, nullptr, "");
+    }
+    remoteSession_.clear();
+    castSession_.clear();
+    streamPaths_.clear();
+    streamNodes_.clear();
 }
 
 bool MutterDesktop::Call(const char* destination, const char* path, const char* interface, const char* member,
@@ -361,6 +371,14 @@ bool MutterDesktop::CaptureMonitor(size_t index, Picture& picture) {
 }
 
 bool MutterDesktop::Capture(Picture& picture) {
+    if (CaptureOnce(picture)) return true;
+    // Mutter ends its screen casts when it lays the monitors out anew.
+    std::string failure;
+    StopStreams();
+    return ReadLayout(monitors_) && StartStreams(failure) && CaptureOnce(picture);
+}
+
+bool MutterDesktop::CaptureOnce(Picture& picture) {
     int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
     for (const Monitor& m : monitors_) {
         left = std::min(left, m.x);
@@ -421,8 +439,10 @@ bool MutterDesktop::Arrange(const std::vector<Monitor>& layout, std::string& fai
                        now[k].transform == layout[k].transform;
             }
             if (same) {
+                // Mutter ends the screen casts of monitors it lays out anew.
                 monitors_ = now;
-                return true;
+                StopStreams();
+                return StartStreams(failure);
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

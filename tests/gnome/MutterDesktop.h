@@ -69,8 +69,10 @@ public:
 
 private:
     bool StartStreams(std::string& failure);
+    void StopStreams();
     bool Pump(std::chrono::milliseconds timeout, const bool& until);
     bool CaptureMonitor(size_t index, Picture& picture);
+    bool CaptureOnce(Picture& picture);
     bool Call(const char* destination, const char* path, const char* interface, const char* member,
               sd_bus_message** reply, const char* types, ...);
 

@@ -20,10 +20,12 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
 }  // namespace
 
 uint32_t PatternWindow::PatternAt(uint32_t x, uint32_t y) {
-    // Blocks of 64 pixels, every one another colour, channels 40..199.
+    // Blocks of 64 pixels, every one another colour, channels 40..199,
+    // with a fine ripple so that no scaled copy of it matches it anywhere
+    // along a whole line.
     const uint32_t block = (x / 64) * 131 + (y / 64) * 71 + 17;
-    const uint32_t r = 40 + (block * 37) % 160;
-    const uint32_t g = 40 + (block * 83) % 160;
+    const uint32_t r = 40 + (block * 37) % 150 + (x % 3) * 5;
+    const uint32_t g = 40 + (block * 83) % 150 + (y % 5) * 2;
     const uint32_t b = 40 + (block * 59) % 160;
     return r << 16 | g << 8 | b;
 }

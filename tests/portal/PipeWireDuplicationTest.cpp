@@ -280,6 +280,8 @@ TEST_F(PipeWireStream, AFormatChangeAnEndedStreamAndANewLayoutAreAccessLost) {
     SendAndTake(Paint({0, 0, 64, 48}, kRed));
     source_->Resize(32, 24);
     EXPECT_EQ(NextFrame(*duplication_, store_), DXGI_ERROR_ACCESS_LOST);
+    // The outputs' layout is the session's, so it takes a new one.
+    EXPECT_TRUE(ended_->load());
 
     duplication_.reset();
     source_.reset();

@@ -184,6 +184,10 @@ void PipeWireDuplication::OnParamChanged(void* self, uint32_t id, const spa_pod*
         (format.width != duplication.format_.width || format.height != duplication.format_.height ||
          format.order != duplication.format_.order)) {
         duplication.formatChanged_ = true;
+        // A monitor turned or given another mode: where the outputs now are
+        // only a new session tells.
+        const bool resized = format.width != duplication.format_.width || format.height != duplication.format_.height;
+        if (resized && duplication.target_.streamEnded) duplication.target_.streamEnded->store(true);
     }
     duplication.format_ = format;
     duplication.formatKnown_ = true;
