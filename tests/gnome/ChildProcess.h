@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ private:
     int status_ = 0;
     std::string errors_;
 };
+
+// Runs `argv` with its standard output in `out`; false unless it ends with
+// 0 within `timeout`. Ended by its process id when it does not.
+bool RunCapturing(const std::vector<std::string>& argv, std::vector<uint8_t>& out, std::chrono::milliseconds timeout);
 
 // The copy of a program beside the test, where the desktop's user can run it.
 std::string StackProgram(const std::string& name);

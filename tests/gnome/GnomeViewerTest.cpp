@@ -3,13 +3,15 @@
 // answered with mutter's virtual pointer, and what the viewer shows is
 // judged against mutter's own pictures of the desktop. Run by
 // gnome-stack-run.sh; the desktop's background is a pattern window on
-// mutter's XWayland.
+// mutter's XWayland. A failing case leaves the desktop's picture as
+// failed-*.ppm in the test's working folder.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -312,6 +314,62 @@ TEST_F(GnomeDesktop, ACancelledDialogGivesTheBoxAndExitZero) {
         std::this_thread::sleep_for(300ms);
         desktop_.Click(box.right - 50.0, box.bottom - 24.0);
     }
+    EXPECT_EQ(viewer->WaitExit(15s), 0) << viewer->Errors();
+}
+
+// The form viewer's window on mutter's XWayland (client pixels are desktop
+// pixels here: one monitor at scale 1), found by its caption.
+bool FindForm(Box& client) {
+    std::vector<uint8_t> out;
+    if (!RunCapturing({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Velmar Skyrift$"}, out, 15s)) {
+        return false;
+    }
+    const std::string id(out.begin(), std::find(out.begin(), out.end(), '\n'));
+    // Where the client area is on the root, past the window manager's frame.
+    if (!RunCapturing({"xwininfo", "-id", id}, out, 5s)) return false;
+    const std::string text(out.begin(), out.end());
+    auto value = [&text](const char* key) {
+        const size_t at = text.find(key);
+        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + std::strlen(key));
+    };
+    const int32_t x = value("Absolute upper-left X:");
+    const int32_t y = value("Absolute upper-left Y:");
+    client = {x, y, x + value("Width:"), y + value("Height:")};
+    return x >= 0 && y >= 0 && client.Width() > 0;
+}
+
+TEST_F(GnomeDesktop, TheFormViewerShowsTheDesktopAfterStart) {
+    if (access(StackProgram("FormViewer").c_str(), X_OK) != 0) GTEST_SKIP() << "no FormViewer in this build";
+    auto viewer = Start("FormViewer");
+    // The portal asks as the program starts; its form comes after.
+    ASSERT_TRUE(Answer(true)) << viewer->Errors();
+    Box form;
+    ASSERT_TRUE(FindForm(form)) << viewer->Errors();
+    std::this_thread::sleep_for(500ms);
+    // Start (664, 266, 161 x 48) and the viewer panel (16, 27, 500 x 284),
+    // both kept at their distances as laid out at 854 x 322.
+    const int32_t right = form.right - 854;
+    const int32_t bottom = form.bottom - 322;
+    // The first click may only bring the form to the front.
+    desktop_.Click(right + 664 + 80, form.top + 266 + 24);
+    std::this_thread::sleep_for(300ms);
+    desktop_.Click(right + 664 + 80, form.top + 266 + 24);
+    Park();
+    const Box panel{form.left + 16, form.top + 27, right + 516, bottom + 311};
+    const double sx = double(panel.Width()) / before_.width;
+    const double sy = double(panel.Height()) / before_.height;
+    const Box nested{panel.left + int32_t(form.left * sx) - 1, panel.top + int32_t(form.top * sy) - 1,
+                     panel.left + int32_t(form.right * sx) + 2, panel.top + int32_t(form.bottom * sy) + 2};
+    Picture now;
+    double db = 0;
+    for (int i = 0; i < 100 && db < kMirrorDb; ++i) {
+        if (desktop_.Capture(now)) db = MirrorPsnr(now, panel, now, nested);
+    }
+    if (db < kMirrorDb) Save(now, StackProgram("failed-form.ppm").c_str());
+    EXPECT_GE(db, kMirrorDb) << viewer->Errors();
+    std::printf("form viewer: %.1f dB\n", db);
+    desktop_.Click(form.left + 100, form.top + 5);
+    desktop_.Keys({kAltL, kF4});
     EXPECT_EQ(viewer->WaitExit(15s), 0) << viewer->Errors();
 }
 

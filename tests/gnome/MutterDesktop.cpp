@@ -1,5 +1,7 @@
 #include "MutterDesktop.h"
 
+#include "ChildProcess.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -44,54 +46,6 @@ bool ReadProperties(sd_bus_message* m, const char* key, char type, void* value) 
         sd_bus_message_exit_container(m);
     }
     return sd_bus_message_exit_container(m) >= 0;
-}
-
-// Runs `argv` with its standard output in `out`; false unless it ends with
-// 0 within `timeout`. Ended by its process id when it does not.
-bool RunCapturing(const std::vector<std::string>& argv, std::vector<uint8_t>& out, std::chrono::milliseconds timeout) {
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const bool spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (!spawned) {
-        close(pipeFds[0]);
-        return false;
-    }
-    fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    out.clear();
-    int status = -1;
-    bool ended = false;
-    uint8_t chunk[65536];
-    for (;;) {
-        const ssize_t n = read(pipeFds[0], chunk, sizeof chunk);
-        if (n > 0) {
-            out.insert(out.end(), chunk, chunk + n);
-            continue;
-        }
-        if (!ended && waitpid(pid, &status, WNOHANG) == pid) ended = true;
-        if (n == 0) break;
-        if (std::chrono::steady_clock::now() >= deadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    close(pipeFds[0]);
-    if (!ended) {
-        if (waitpid(pid, &status, WNOHANG) != pid) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return false;
-        }
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace

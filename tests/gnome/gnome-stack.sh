@@ -94,6 +94,8 @@ gnome_stack_run() {
 
   # Whatever outlived the bus (a service it started, a stuck child).
   _gnome_stack_end_members "$work/runtime"
+  # Pictures a failing test left, to look at.
+  cp "$work"/bin/failed-*.ppm . 2>/dev/null
   if ((made_user)); then
     for _ in $(seq 50); do userdel "$gnome_stack_user" 2>/dev/null && break; sleep 0.1; done
     if id "$gnome_stack_user" >/dev/null 2>&1 && ! userdel --force "$gnome_stack_user" 2>/dev/null; then
