@@ -9,7 +9,7 @@
 # Result: build/release/velmar-skyrift_<version>_<arch>.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/private-xvfb.sh
+source scripts/lib.sh
 
 bash scripts/setup.sh
 

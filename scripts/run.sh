@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-source scripts/private-xvfb.sh
+source scripts/lib.sh
 
 bash scripts/setup.sh
 cmake --preset default >/dev/null

@@ -15,7 +15,7 @@
 # $SKYRIFT_WINE_PREFIX names the prefix. Everything is taken down afterwards;
 # the command's exit code is the script's.
 set -euo pipefail
-source "$(dirname "$0")/private-xvfb.sh"
+source "$(dirname "$0")/lib.sh"
 
 with_display=0
 if [[ ${1:-} == --display ]]; then

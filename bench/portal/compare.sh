@@ -6,5 +6,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${BUILD:-build/default}
-exec bash tests/portal/portal-stack.sh --no-portal --output 1920x1080 --floating \
+exec bash tests/hosts/portal/portal-stack.sh --no-portal --output 1920x1080 --floating \
   --with "$build/windowviewer/WindowViewer" "$build/bench/portal/portal_bench" "${SECONDS_PER_CASE:-10}"

@@ -11,6 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
+source scripts/lib.sh
 
 build=${BUILD:-build/default}
 seconds=${SECONDS_PER_CASE:-10}
@@ -27,16 +28,13 @@ cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$runtime"
-  if ((made_user)); then bash "$root/tests/wayland/test-user.sh" remove; fi
+  if ((made_user)); then remove_test_user skyrift-wayland || true; fi
 }
 trap cleanup EXIT
 
 # sway refuses root: as root it runs as the tests' unprivileged user.
 if [[ $(id -u) -eq 0 ]]; then
-  if ! id skyrift-wayland >/dev/null 2>&1; then
-    bash "$root/tests/wayland/test-user.sh" create
-    made_user=1
-  fi
+  create_test_user skyrift-wayland && made_user=1
   chown skyrift-wayland "$runtime"
   # setpriv, not runuser: the compositor is then our own child, stopped and waited for.
   as_user=(setpriv --reuid="$(id -u skyrift-wayland)" --regid="$(id -g skyrift-wayland)" --clear-groups --)
@@ -62,7 +60,6 @@ unset DISPLAY SKYRIFT_HOST
 # The socket is sway-ipc.<uid>.<pid>.sock.
 IFS=. read -r _ _ sway_pid _ <<<"${SWAYSOCK##*/}"
 tick=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 "$viewer" >/dev/null 2>&1 &
 viewer_pid=$!

@@ -19,7 +19,7 @@
 #   VIEWERS="ours ffplay gstreamer" bench/x11/compare.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-source scripts/private-xvfb.sh
+source scripts/lib.sh
 
 build=${BUILD:-build/default}
 seconds=${SECONDS_PER_CASE:-10}
@@ -41,8 +41,6 @@ cleanup() {
 trap cleanup EXIT
 
 tick=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-peak_rss_mb() { awk '/^VmHWM/ {printf "%.0f", $2 / 1024}' "/proc/$1/status"; }
 
 # Starts Xvfb with the desktop's monitors and, right of them, room for the
 # viewer that no monitor covers; sets DISPLAY, SIZE (the desktop's), xvfb.

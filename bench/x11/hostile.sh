@@ -9,7 +9,7 @@
 #   BUILD=build/default REBUILDS=20 bench/x11/hostile.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-source scripts/private-xvfb.sh
+source scripts/lib.sh
 
 build=${BUILD:-build/default}
 rebuilds=${REBUILDS:-20}
@@ -27,17 +27,7 @@ cleanup() {
 trap cleanup EXIT
 tick=$(getconf CLK_TCK)
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-rss_mb() { awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
-fds() { ls "/proc/$1/fd" | wc -l; }
-threads() { awk '/^Threads/ {print $2}' "/proc/$1/status"; }
 segments() { ipcs -m -p | awk -v pid="$1" '$3 == pid {n++} END {print n + 0}'; }
-# Fraction of one core used by a process over `seconds`.
-cores() {
-  local before after
-  before=$(cpu_ticks "$1"); sleep "$2"; after=$(cpu_ticks "$1")
-  echo "scale=4; ($after - $before) / $tick / $2" | bc
-}
 
 # Starts Xvfb with the given arguments; sets DISPLAY and xvfb_pid.
 start_server() {
@@ -71,15 +61,15 @@ pids+=($!)
 echo "== hidden window (WindowViewer, all outputs, a clock ticking on the desktop)"
 start_viewer
 sleep 2
-echo "  shown:    $(cores "$viewer_pid" 5) cores"
+echo "  shown:    $(cores_used "$viewer_pid" 5) cores"
 xdotool windowunmap "$viewer_window"
 sleep 1
-echo "  unmapped: $(cores "$viewer_pid" 5) cores"
+echo "  unmapped: $(cores_used "$viewer_pid" 5) cores"
 xdotool windowmap "$viewer_window"
 sleep 1
 xdotool windowmove "$viewer_window" 5000 5000
 sleep 1
-echo "  off-screen: $(cores "$viewer_pid" 5) cores"
+echo "  off-screen: $(cores_used "$viewer_pid" 5) cores"
 xdotool windowmove "$viewer_window" 0 0
 
 echo "== WindowViewer through $rebuilds layout storms (10 monitor changes each, then still)"
@@ -130,7 +120,7 @@ for server in "-extension DAMAGE -screen 0 1280x800x24" "-screen 0 1280x800x16";
   start_viewer
   sleep 2
   if kill -0 "$viewer_pid" 2>/dev/null; then
-    echo "  viewer: $(cores "$viewer_pid" 5) cores, X server: $(cores "$xvfb_pid" 5) cores"
+    echo "  viewer: $(cores_used "$viewer_pid" 5) cores, X server: $(cores_used "$xvfb_pid" 5) cores"
   else
     echo "  the viewer ended"
   fi

@@ -6,6 +6,8 @@
 #include <d3d11.h>
 #include <dxgi1_2.h>
 
+#include "PlatformAdapter.h"
+
 namespace platform::com {
 
 template <class... Ts>
@@ -18,6 +20,6 @@ using KnownInterfaces =
              ID3D11BlendState, ID3D11DeviceContext, ID3D11Device, IDXGIObject, IDXGIDeviceSubObject,
              IDXGIResource, IDXGIKeyedMutex, IDXGISurface, IDXGIOutput, IDXGIAdapter, IDXGIDevice,
              IDXGISwapChain, IDXGIFactory, IDXGIFactory1, IDXGIOutputDuplication, IDXGIOutput1, IDXGISwapChain1,
-             IDXGIFactory2>;
+             IDXGIFactory2, IPlatformDxgiAdapter>;
 
 }  // namespace platform::com

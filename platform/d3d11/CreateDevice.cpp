@@ -8,9 +8,9 @@
 #include "Device.h"
 #include "ImmediateContext.h"
 #include "com/HresultGuard.h"
+#include "com/PlatformAdapter.h"
 #include "com/PlannedFailure.h"
 #include "com/RawValue.h"
-#include "dxgi/Adapter.h"
 
 namespace {
 
@@ -82,7 +82,8 @@ extern "C" HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* pAdapter, D3D_DRIVER_T
         // type picks the device.
         ComPtr<IDXGIAdapter> adapter;
         if (pAdapter != nullptr) {
-            if (DriverType != D3D_DRIVER_TYPE_UNKNOWN || dynamic_cast<platform::dxgi::Adapter*>(pAdapter) == nullptr) {
+            ComPtr<IPlatformDxgiAdapter> ours;
+            if (DriverType != D3D_DRIVER_TYPE_UNKNOWN || FAILED(pAdapter->QueryInterface(ours.GetAddressOf()))) {
                 return E_INVALIDARG;
             }
             adapter = pAdapter;

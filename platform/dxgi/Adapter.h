@@ -6,10 +6,11 @@
 
 #include "Factory.h"
 #include "com/ComObject.h"
+#include "com/PlatformAdapter.h"
 
 namespace platform::dxgi {
 
-class Adapter final : public com::ComObject<IDXGIAdapter> {
+class Adapter final : public com::ComObject<IDXGIAdapter, IPlatformDxgiAdapter> {
 public:
     static Microsoft::WRL::ComPtr<Adapter> Create(Microsoft::WRL::ComPtr<Factory> factory);
 

@@ -180,16 +180,4 @@ HostChoice ChooseHost(std::span<const HostKind> usable) {
     return none;
 }
 
-std::shared_ptr<IHost> MakeDefaultHost() {
-    HostChoice choice = ChooseHost(kAnyHostKind);
-    if (!choice.host) {
-        // Nothing runs without a host. The programs choose first and say so
-        // themselves; this is the last word for any other caller.
-        if (choice.userTold) std::exit(EXIT_SUCCESS);
-        std::fprintf(stderr, "%s\n", choice.problem.c_str());
-        std::exit(EXIT_FAILURE);
-    }
-    return choice.host;
-}
-
 }  // namespace platform

@@ -1,6 +1,8 @@
 // The process-wide host. A replaced host is never destroyed: threads that
 // fetched it before the switch may still be using it.
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -33,17 +35,15 @@ void InstallLocked(HostSlot& slot, std::shared_ptr<IHost> host) {
 IHost& CurrentHost() {
     HostSlot& slot = Slot();
     if (IHost* host = slot.current.load(std::memory_order_acquire)) return *host;
-    std::lock_guard lock(slot.mutex);
-    if (IHost* host = slot.current.load(std::memory_order_acquire)) return *host;
-    InstallLocked(slot, MakeDefaultHost());
-    return *slot.current.load(std::memory_order_acquire);
+    std::fputs("internal error: a platform call was made before a host was installed (platform::SetCurrentHost)\n",
+               stderr);
+    std::abort();
 }
 
 void SetCurrentHost(std::shared_ptr<IHost> host) {
     HostSlot& slot = Slot();
     std::lock_guard lock(slot.mutex);
     if (!host) {
-        // The default host is made again on the next use.
         slot.current.store(nullptr, std::memory_order_release);
         return;
     }

@@ -1,7 +1,9 @@
 // The host seam: everything outside the process that the platform layer
 // needs, in parts (clock, fault plan, message boxes, native windows, outputs).
-// The simulated host and the live X11 host implement it side by side; the
-// Win32, Direct3D 11 and DXGI layers only ever talk to `platform::CurrentHost()`.
+// The hosts in platform/hosts implement it side by side (the simulated
+// desktop, X11, Wayland screen copy, and the Wayland host with the desktop
+// portal's outputs); the Win32, Direct3D 11 and DXGI layers only ever talk to
+// `platform::CurrentHost()`.
 #pragma once
 
 #include <memory>
@@ -25,14 +27,12 @@ public:
     virtual IHostOutputs& Outputs() = 0;
 };
 
-// The host in use. When none has been installed, the first call installs
-// `MakeDefaultHost()`.
+// The host in use. Programs install theirs before they make their first
+// platform call (platform::ChooseHost picks it), tests before they start;
+// a call with none installed is a fault of the caller, which ends the
+// process with a message rather than guess a desktop.
 IHost& CurrentHost();
-// Installs `host` for the whole process (tests install theirs before they start).
+// Installs `host` for the whole process. Null uninstalls it.
 void SetCurrentHost(std::shared_ptr<IHost> host);
-// Defined by the host-choice library (platform/hosts): the host that
-// `ChooseHost` picks for a program whose windows may live on any host; when
-// it has none, the process ends with the reason on standard error.
-std::shared_ptr<IHost> MakeDefaultHost();
 
 }  // namespace platform

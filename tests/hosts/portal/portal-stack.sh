@@ -32,6 +32,7 @@ while (($#)); do
 done
 program=$(readlink -f "$1"); shift
 here=$(dirname "$(readlink -f "$0")")
+source "$here/../../../scripts/lib.sh"
 user=skyrift-portal
 
 # One desktop at a time: they share the user.
@@ -42,14 +43,9 @@ work=$(mktemp -d /tmp/skyrift-portal.XXXXXX)
 made_user=0
 cleanup() {
   local status=$?
-  if ((made_user)); then
-    # Services the bus started end with it, a moment after the run.
-    for _ in $(seq 50); do userdel "$user" 2>/dev/null && break; sleep 0.1; done
-    # A failure here must not end the clean-up (errexit) before the work folder goes.
-    if id "$user" >/dev/null 2>&1 && ! userdel --force "$user" 2>/dev/null; then
-      echo "portal stack: could not remove $user" >&2
-    fi
-  fi
+  # Services the bus started end with it, a moment after the run; a
+  # failure here must not end the clean-up before the work folder goes.
+  if ((made_user)); then remove_test_user "$user" || true; fi
   rm -rf "$work"
   exit "$status"
 }
@@ -57,10 +53,7 @@ trap cleanup EXIT
 
 run_as=()
 if [[ $(id -u) -eq 0 ]]; then
-  if ! id "$user" >/dev/null 2>&1; then
-    useradd --system --no-create-home --home-dir "$work/home" --shell /usr/sbin/nologin "$user"
-    made_user=1
-  fi
+  create_test_user "$user" "$work/home" && made_user=1
   run_as=(runuser -u "$user" --)
 fi
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "GraphicsFixture.h"
+#include "com/ComObject.h"
 #include "PixelShader.h"
 #include "vertexShader.h"
 
@@ -38,12 +39,41 @@ HRESULT Create(D3D_DRIVER_TYPE type, const std::vector<D3D_FEATURE_LEVEL>& level
                              static_cast<UINT>(levels.size()), sdk, device.GetAddressOf(), chosen, nullptr);
 }
 
+// An adapter of some other DXGI implementation: a device cannot be made on it.
+class ForeignAdapter final : public platform::com::ComObject<IDXGIAdapter> {
+public:
+    HRESULT STDMETHODCALLTYPE GetParent(REFIID, void** parent) override {
+        if (parent != nullptr) *parent = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT STDMETHODCALLTYPE EnumOutputs(UINT, IDXGIOutput** output) override {
+        if (output != nullptr) *output = nullptr;
+        return DXGI_ERROR_NOT_FOUND;
+    }
+};
+
+HRESULT CreateOn(IDXGIAdapter* adapter, D3D_DRIVER_TYPE type) {
+    ComPtr<ID3D11Device> device;
+    return D3D11CreateDevice(adapter, type, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, device.GetAddressOf(), nullptr,
+                             nullptr);
+}
+
 class ValidationTest : public GraphicsTest {};
 
 TEST_F(ValidationTest, DeviceCreation) {
     const std::vector<D3D_FEATURE_LEVEL> engineLevels = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1,
                                                          D3D_FEATURE_LEVEL_10_0, D3D_FEATURE_LEVEL_9_1};
+    ComPtr<IDXGIFactory1> factory;
+    ASSERT_EQ(CreateDXGIFactory1(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(factory.GetAddressOf())), S_OK);
+    ComPtr<IDXGIAdapter> ours;
+    ASSERT_EQ(factory->EnumAdapters(0, ours.GetAddressOf()), S_OK);
+    const ComPtr<ForeignAdapter> foreign = platform::com::MakeComObject<ForeignAdapter>();
     RunCases({
+        {"our adapter, driver type unknown", [&] { return CreateOn(ours.Get(), D3D_DRIVER_TYPE_UNKNOWN); }, S_OK},
+        {"our adapter, driver type hardware", [&] { return CreateOn(ours.Get(), D3D_DRIVER_TYPE_HARDWARE); },
+         E_INVALIDARG},
+        {"another implementation's adapter", [&] { return CreateOn(foreign.Get(), D3D_DRIVER_TYPE_UNKNOWN); },
+         E_INVALIDARG},
         {"hardware", [&] { return Create(D3D_DRIVER_TYPE_HARDWARE, engineLevels); }, S_OK},
         {"WARP", [&] { return Create(D3D_DRIVER_TYPE_WARP, engineLevels); }, S_OK},
         {"reference", [&] { return Create(D3D_DRIVER_TYPE_REFERENCE, engineLevels); }, S_OK},

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "GraphicsFixture.h"
+#include "com/PlatformAdapter.h"
 #include "PixelShader.h"
 #include "vertexShader.h"
 
@@ -113,7 +114,8 @@ TEST_F(ComInterfaceTest, EveryObjectAnswersForItsInterfacesAndNoOthers) {
          {unknown, IID_ENTRY(IDXGIObject), IID_ENTRY(IDXGIFactory), IID_ENTRY(IDXGIFactory1),
           IID_ENTRY(IDXGIFactory2)},
          {IID_ENTRY(IDXGIAdapter), IID_ENTRY(IDXGIDevice)}},
-        {"adapter", adapter, {unknown, IID_ENTRY(IDXGIObject), IID_ENTRY(IDXGIAdapter)}, {IID_ENTRY(IDXGIOutput)}},
+        {"adapter", adapter, {unknown, IID_ENTRY(IDXGIObject), IID_ENTRY(IDXGIAdapter), IID_ENTRY(IPlatformDxgiAdapter)},
+         {IID_ENTRY(IDXGIOutput)}},
         {"output", output, {unknown, IID_ENTRY(IDXGIObject), IID_ENTRY(IDXGIOutput), IID_ENTRY(IDXGIOutput1)},
          {IID_ENTRY(IDXGIAdapter)}},
         {"swap chain", swapChain,
