@@ -15,6 +15,10 @@
 # failure; nothing of the run is left behind.
 
 gnome_stack_user=skyrift-gnome
+# The users' part of the project's shell library; the copy of this file that
+# runs inside the desktop does without it.
+_gnome_stack_lib=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/../../../scripts/lib.sh
+[[ -f $_gnome_stack_lib ]] && source "$_gnome_stack_lib"
 
 # Every process that runs with the desktop's runtime folder in its
 # environment: what we started, and what the bus started for us.
@@ -63,10 +67,7 @@ gnome_stack_run() {
   local work made_user=0 run_as=()
   work=$(mktemp -d /tmp/skyrift-gnome.XXXXXX)
   if [[ $(id -u) -eq 0 ]]; then
-    if ! id "$gnome_stack_user" >/dev/null 2>&1; then
-      useradd --system --no-create-home --home-dir "$work/home" --shell /usr/sbin/nologin "$gnome_stack_user"
-      made_user=1
-    fi
+    create_test_user "$gnome_stack_user" "$work/home" && made_user=1
     run_as=(runuser -u "$gnome_stack_user" --)
   fi
   mkdir -p "$work/bin" "$work/home" "$work/runtime" "$work/logs"
@@ -96,12 +97,7 @@ gnome_stack_run() {
   _gnome_stack_end_members "$work/runtime"
   # Pictures a failing test left, to look at.
   cp "$work"/bin/failed-*.ppm . 2>/dev/null
-  if ((made_user)); then
-    for _ in $(seq 50); do userdel "$gnome_stack_user" 2>/dev/null && break; sleep 0.1; done
-    if id "$gnome_stack_user" >/dev/null 2>&1 && ! userdel --force "$gnome_stack_user" 2>/dev/null; then
-      echo "gnome stack: could not remove $gnome_stack_user" >&2
-    fi
-  fi
+  if ((made_user)); then remove_test_user "$gnome_stack_user"; fi
   rm -rf "$work"
   exec {lock}>&-
   return "$status"
