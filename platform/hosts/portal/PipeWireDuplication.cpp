@@ -274,9 +274,14 @@ bool PipeWireDuplication::CopyImage(const spa_buffer& buffer, const PixelBlock& 
     if (width != target.width || height != target.height) {
         toolkit::ScaleImage(source, target, scaleColumns_);
         frame.dirty.push_back(whole);
-    } else if (wholeDirty_ || firstFrame_) {
+    } else if (firstFrame_) {
         toolkit::CopyOpaque(source, whole, target);
         frame.dirty.push_back(whole);
+    } else if (wholeDirty_) {
+        // A stream without damage regions (mutter 43) sends the whole frame
+        // for every change: only the tiles that differ from the frame before,
+        // still in the target, are copied and composed.
+        toolkit::CopyChangedTiles(source, whole, target, frame.dirty, tiles_);
     } else {
         for (const RECT& rect : pendingDirty_) {
             toolkit::CopyOpaque(source, rect, target);

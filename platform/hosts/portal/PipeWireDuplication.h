@@ -16,6 +16,7 @@
 
 #include "CursorMetadata.h"
 #include "StreamFormat.h"
+#include "hosts/toolkit/ChangedTiles.h"
 #include "seam/Host.h"
 
 namespace platform::portal {
@@ -99,6 +100,7 @@ private:
     CursorMetadata cursor_;
     std::vector<RECT> pendingDirty_;  // stream coordinates
     std::vector<uint32_t> scaleColumns_;
+    toolkit::ChangedTileScratch tiles_;
     uint32_t buffers_ = 0;
     uint32_t imagesWithoutCursor_ = 0;
     uint8_t paramSpace_[1024]{};

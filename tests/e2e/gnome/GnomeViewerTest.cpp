@@ -22,6 +22,7 @@
 #include "DesktopPictures.h"
 #include "MutterDesktop.h"
 #include "PatternWindow.h"
+#include "PortalDialog.h"
 
 namespace {
 
@@ -32,13 +33,6 @@ constexpr uint32_t kAltL = 0xffe9;
 constexpr uint32_t kF4 = 0xffc1;
 // What bilinear filtering and mutter's own conversions leave of a faithful copy.
 constexpr double kMirrorDb = 30;
-
-// The dialog's places, from its top-left corner: the first monitor's row
-// and the distance between rows, Cancel and Share in its header.
-constexpr int32_t kFirstRowY = 176;
-constexpr int32_t kRowPitch = 55;
-constexpr int32_t kHeaderY = 22;
-constexpr int32_t kButtonInset = 45;
 
 struct Mirror {
     Box view;      // the viewer's picture on the desktop
@@ -91,32 +85,11 @@ protected:
             args, std::map<std::string, std::string>{{"SKYRIFT_HOST", "portal"}, {"XDG_STATE_HOME", state_}});
     }
 
-    // Waits for the portal's dialog and answers it: the monitors' rows
-    // ticked, then Share, or Cancel.
+    // Waits for the portal's dialog and answers it; the pointer parked after.
     bool Answer(bool share, int rows = 1) {
-        Box dialog;
-        Picture now;
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (desktop_.Capture(now) && FindDialog(now, dialog)) break;
-            dialog = {};
-            std::this_thread::sleep_for(200ms);
-        }
-        if (dialog.Empty()) return false;
-        // Drawn, but perhaps not yet taking input.
-        std::this_thread::sleep_for(300ms);
-        if (share) {
-            for (int row = 0; row < rows; ++row) {
-                desktop_.Click((dialog.left + dialog.right) / 2.0, dialog.top + kFirstRowY + row * kRowPitch);
-                std::this_thread::sleep_for(150ms);
-            }
-            desktop_.Click(dialog.right - kButtonInset, dialog.top + kHeaderY);
-        } else {
-            desktop_.Click(dialog.left + kButtonInset, dialog.top + kHeaderY);
-        }
-        std::this_thread::sleep_for(200ms);
+        const bool answered = AnswerScreenShare(desktop_, share, rows);
         Park();
-        return true;
+        return answered;
     }
 
     // Where the viewer's window shows up, and how closely it shows the

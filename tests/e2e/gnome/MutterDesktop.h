@@ -48,6 +48,8 @@ public:
     // reason in `failure` when not.
     bool Open(std::string& failure);
     const std::vector<Monitor>& Monitors() const { return monitors_; }
+    // The PipeWire node of mutter's own stream of a monitor (pointer drawn in).
+    uint32_t StreamNode(size_t monitor) const { return streamNodes_[monitor]; }
     // The layout as mutter has it now.
     bool ReadLayout(std::vector<Monitor>& monitors);
 

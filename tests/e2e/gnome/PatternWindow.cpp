@@ -93,6 +93,13 @@ void PatternWindow::Put(int32_t x, int32_t y, uint32_t width, uint32_t height, c
     std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
+void PatternWindow::Paint(int32_t x, int32_t y, uint32_t width, uint32_t height, uint32_t colour) {
+    xcb_change_gc(connection_, gc_, XCB_GC_FOREGROUND, &colour);
+    const xcb_rectangle_t rect{int16_t(x), int16_t(y), uint16_t(width), uint16_t(height)};
+    xcb_poly_fill_rectangle(connection_, window_, gc_, 1, &rect);
+    xcb_flush(connection_);
+}
+
 void PatternWindow::Fill(int32_t x, int32_t y, uint32_t width, uint32_t height, uint32_t colour) {
     Put(x, y, width, height, std::vector<uint32_t>(size_t{width} * height, colour));
 }

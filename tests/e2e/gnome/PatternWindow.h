@@ -23,6 +23,8 @@ public:
     bool Show(uint32_t width, uint32_t height, std::string& failure);
     // Paints a rectangle one colour (0xRRGGBB) and waits until the X server has it.
     void Fill(int32_t x, int32_t y, uint32_t width, uint32_t height, uint32_t colour);
+    // The same without waiting: the X server does the painting (for loads).
+    void Paint(int32_t x, int32_t y, uint32_t width, uint32_t height, uint32_t colour);
     // The pattern's colour at a desktop pixel.
     static uint32_t PatternAt(uint32_t x, uint32_t y);
 

@@ -120,12 +120,16 @@ TEST_F(PipeWireStream, TheFirstFrameIsWholeThenTheDamageIsTheDirtyRectangles) {
     EXPECT_TRUE(SameRect(store_.info.dirty[0], RECT{60, 40, 64, 48}));
     EXPECT_EQ(store_.At(63, 47), kBlue);
 
-    // Without damage metadata everything may have changed.
+    // Without damage metadata everything may have changed: what did is found
+    // by comparing with the frame before, and only that is dirty.
     SourceFrame undamaged = Paint({0, 0, 4, 4}, kGreen);
     undamaged.damageMeta = false;
     SendAndTake(undamaged);
     ASSERT_EQ(store_.info.dirty.size(), 1u);
-    EXPECT_TRUE(SameRect(store_.info.dirty[0], RECT{0, 0, 64, 48}));
+    EXPECT_EQ(store_.info.dirty[0].left, 0);
+    EXPECT_EQ(store_.info.dirty[0].top, 0);
+    EXPECT_GE(store_.info.dirty[0].right, 4);
+    EXPECT_FALSE(SameRect(store_.info.dirty[0], RECT{0, 0, 64, 48}));
     EXPECT_EQ(store_.At(0, 0), kGreen);
     EXPECT_EQ(store_.At(63, 47), kBlue);
 
@@ -199,9 +203,11 @@ TEST_F(PipeWireStream, TheCursorMetadataIsThePointersPlaceAndColourShape) {
 // the bitmap of the pointer as it is, of any size up to that.
 TEST_F(PipeWireStream, TheCursorIsTakenFromAStreamThatOffersWhatMutterOffers) {
     Open(640, 480, SPA_VIDEO_FORMAT_BGRx, 0, 0, portal_test::kMutterOffer);
+    const uint32_t colours[] = {kBlue, kGreen, kRed};
+    int n = 0;
     for (const uint32_t side : {24u, 384u, 96u}) {
         SCOPED_TRACE(side);
-        SourceFrame frame = Paint({0, 0, 640, 480}, kBlue);
+        SourceFrame frame = Paint({0, 0, 640, 480}, colours[n++]);
         frame.damageMeta = false;
         frame.withCursor = true;
         frame.cursor = {int32_t(side), 100, true, side, 0xFF000000u | side, 4, 5};
@@ -214,10 +220,23 @@ TEST_F(PipeWireStream, TheCursorIsTakenFromAStreamThatOffersWhatMutterOffers) {
         EXPECT_EQ(store_.info.shape.info.Height, side);
         ASSERT_EQ(store_.info.shape.bytes.size(), size_t{side} * side * 4);
         EXPECT_EQ(store_.info.shape.bytes[0], uint8_t(side));
-        // Without damage metadata every image is the whole frame.
-        ASSERT_EQ(store_.info.dirty.size(), 1u);
-        EXPECT_TRUE(SameRect(store_.info.dirty[0], RECT{0, 0, 640, 480}));
+        // Without damage metadata, what changed: here everything.
+        uint64_t area = 0;
+        for (const RECT& r : store_.info.dirty) area += uint64_t(r.right - r.left) * (r.bottom - r.top);
+        EXPECT_EQ(area, 640u * 480u);
     }
+    // A small change in a whole frame without damage regions: only around it.
+    SourceFrame small = Paint({100, 100, 20, 20}, kBlue);
+    small.damageMeta = false;
+    SendAndTake(small);
+    ASSERT_FALSE(store_.info.dirty.empty());
+    for (const RECT& r : store_.info.dirty) {
+        EXPECT_LE(r.left, 100);
+        EXPECT_GE(r.right, 120);
+        EXPECT_LE(uint64_t(r.right - r.left) * (r.bottom - r.top), 128u * 128u);
+    }
+    EXPECT_EQ(store_.At(110, 110), kBlue);
+    EXPECT_EQ(store_.At(300, 300), kRed);
 }
 
 // Images without a cursor from a stream that agreed to carry one: after a
