@@ -268,18 +268,19 @@ int main(int argc, char** argv) {
                     shown / seconds, med, p95, past);
         std::fflush(stdout);
     }
-    if (argc > 2 && std::string(argv[2]) == "perf") {
-        // A profile of the viewer under the full load, its top entries.
-        Driver driver(pattern, Load::Full, area, whole);
+    for (const auto& c : cases) {
+        if (argc <= 2 || std::string(argv[2]) != "perf" || c.load == Load::Idle) continue;
+        // A profile of the viewer under the load, its top entries.
+        Driver driver(pattern, c.load, area, whole);
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const std::string data = StackProgram("viewer.perf.data");
         std::system(("perf record -q -o " + data + " -p " + std::to_string(viewer.Pid()) + " -- sleep " +
                      std::to_string(int(seconds)) + " >/dev/null 2>&1")
                         .c_str());
-        std::printf("\nprofile of the viewer, full @ 60 Hz:\n");
+        std::printf("\nprofile of the viewer, %s:\n", c.name);
         std::fflush(stdout);
-        std::system(("perf report -q --stdio --no-children --sort dso,symbol --percent-limit 1 -i " + data +
-                     " 2>/dev/null | head -n 25")
+        std::system(("perf report -q --stdio --no-children --sort dso,symbol --percent-limit 1.5 -i " + data +
+                     " 2>/dev/null | head -n 12 | cut -c1-110")
                         .c_str());
     }
     std::system((std::string("rm -rf ") + state).c_str());

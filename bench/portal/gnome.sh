@@ -4,7 +4,7 @@
 # desktop of tests/e2e/gnome/gnome-stack.sh). Our viewer mirrors it in its
 # own window; the desktop is idle, repaints 128x128 at 30 Hz, or the whole
 # desktop at 60 Hz. With PERF=1 the top entries of a profile of the viewer
-# under the full load follow. Not part of CI.
+# under each load follow. Not part of CI.
 #   BUILD=build/default SECONDS_PER_CASE=10 [PERF=1] bench/portal/gnome.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
