@@ -6,7 +6,8 @@
 // with mutter's own screen cast of the desktop read beside it, frames shown
 // per second in the viewer's window and the latency from a change to the
 // viewer's window showing it, against the time mutter's own stream shows the
-// change on the desktop.
+// change on the desktop, and how many frames a second mutter's own stream
+// carries (one compositor frame is one over that).
 #include <pipewire/pipewire.h>
 
 #include <signal.h>
@@ -186,8 +187,8 @@ int main(int argc, char** argv) {
     const uint32_t deskY = uint32_t(area.top + area.bottom) / 2;
     std::printf("desktop %ux%u, viewer window %dx%d; %g s per case\n", monitor.width, monitor.height, view.Width(),
                 view.Height(), seconds);
-    std::printf("%-20s %12s %12s %10s %14s %14s %18s\n", "case", "viewer cpu", "mutter cpu", "shown/s",
-                "latency med", "latency p95", "beyond mutter med");
+    std::printf("%-20s %12s %12s %10s %14s %14s %18s %14s\n", "case", "viewer cpu", "mutter cpu", "shown/s",
+                "latency med", "latency p95", "beyond mutter med", "mutter frames/s");
     std::fflush(stdout);
 
     const struct {
@@ -233,12 +234,14 @@ int main(int argc, char** argv) {
         std::map<uint32_t, Clock::time_point> onDesktop;
         std::map<uint32_t, Clock::time_point> inViewer;
         uint32_t shown = 0;
+        uint32_t mutterFrames = 0;
         uint32_t lastViewer = 0;
         Driver driver(pattern, c.load, area, whole);
         const auto end = Clock::now() + std::chrono::duration<double>(seconds);
         while (Clock::now() < end) {
             if (probe->AcquireNextFrame(100, storage, frame) != S_OK) continue;
             const auto at = Clock::now();
+            ++mutterFrames;
             const uint32_t desk = pixels[size_t(deskY) * width + deskX] & 0xFFFFFF;
             const uint32_t mirrored = pixels[size_t(spotY) * width + spotX] & 0xFFFFFF;
             probe->ReleaseFrame();
@@ -264,8 +267,8 @@ int main(int argc, char** argv) {
         std::snprintf(med, sizeof med, "%.1f ms", Median(latency));
         std::snprintf(p95, sizeof p95, "%.1f ms", P95(latency));
         std::snprintf(past, sizeof past, "%.1f ms", Median(beyond));
-        std::printf("%-20s %12.4f %12.4f %10.1f %14s %14s %18s\n", c.name, viewerCores, mutterCores,
-                    shown / seconds, med, p95, past);
+        std::printf("%-20s %12.4f %12.4f %10.1f %14s %14s %18s %14.1f\n", c.name, viewerCores, mutterCores,
+                    shown / seconds, med, p95, past, mutterFrames / seconds);
         std::fflush(stdout);
     }
     for (const auto& c : cases) {
