@@ -30,6 +30,16 @@ public:
     // 100 ms draws nothing and succeeds.
     TOUTCOME RenderToWindow(const TPOINTER_INFO& PointerInfo, bool& Occluded);
 
+    // The one step of the pointer's drawing that is checked on its own (its
+    // clipping and pixels). Prepares a monochrome (IsMonochrome) or
+    // masked-colour shape over the desktop pixels under it, clipped to the
+    // shared surface: Left, Top, Width and Height give the part drawn, Buffer
+    // its final pixels (Width * 4 bytes per row), Box the region read back
+    // (front and back set by the caller).
+    TOUTCOME ProcessMaskedShape(bool IsMonochrome, const TPOINTER_INFO& PointerInfo, INT& Width, INT& Height,
+                                INT& Left, INT& Top, std::unique_ptr<BYTE[]>& Buffer, D3D11_BOX& Box);
+
+private:
     // The steps the operations above are built from.
     TOUTCOME CreateSharedSurface(INT SingleOutput, INT& OutputCount, RECT& DesktopBounds);
     TOUTCOME CreateRenderTarget();
@@ -39,14 +49,6 @@ public:
     TOUTCOME DrawFrame();
     // Draws nothing while the record holds no shape buffer.
     TOUTCOME DrawPointer(const TPOINTER_INFO& PointerInfo);
-    // Prepares a monochrome (IsMonochrome) or masked-colour shape over the
-    // desktop pixels under it, clipped to the shared surface: Left, Top, Width
-    // and Height give the part drawn, Buffer its final pixels (Width * 4 bytes
-    // per row), Box the region read back (front and back set by the caller).
-    TOUTCOME ProcessMaskedShape(bool IsMonochrome, const TPOINTER_INFO& PointerInfo, INT& Width, INT& Height,
-                                INT& Left, INT& Top, std::unique_ptr<BYTE[]>& Buffer, D3D11_BOX& Box);
-
-private:
     // The adapter of Device, through its IDXGIDevice.
     TOUTCOME GetDeviceAdapter(ComPtr<IDXGIAdapter>& Adapter);
 

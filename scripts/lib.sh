@@ -46,18 +46,20 @@ create_test_user() {
   fi
 }
 
-# remove_test_user NAME: removes the user once its processes have ended (a
-# compositor may take a moment after its test); forced after 5 s. Says so,
-# and returns 1, when the user could not be removed.
+# remove_test_user NAME [--force]: removes the user once its processes have
+# ended (a compositor may take a moment after its test), waiting up to 5 s.
+# A user still in use then stays (another run on the machine may share it),
+# unless --force says the caller's own run made it and is over. Says so, and
+# returns 1, when the user could not be removed.
 remove_test_user() {
-  local name=$1
+  local name=$1 force=${2:-}
   for _ in $(seq 50); do
     id "$name" >/dev/null 2>&1 || return 0
     userdel "$name" 2>/dev/null && return 0
     sleep 0.1
   done
-  userdel --force "$name" 2>/dev/null && return 0
-  echo "could not remove the user $name" >&2
+  if [[ $force == --force ]] && userdel --force "$name" 2>/dev/null; then return 0; fi
+  echo "the user $name is still in use; left in place" >&2
   return 1
 }
 

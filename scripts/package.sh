@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The Release build and its Debian package: builds with the release preset,
 # packs with CPack, checks the package's contents, runs lintian on it (no
-# errors allowed) and validates the desktop entries, then installs it and
-# starts both programs from the PATH on a private X server. The install is a
-# real one (apt-get, which also brings the dependencies) when
-# SKYRIFT_PACKAGE_INSTALL=1, as CI sets it; otherwise the package is unpacked
-# into a scratch root instead.
+# errors allowed) and validates the desktop entries and AppStream listings,
+# then installs it and starts both programs from the PATH on a private X
+# server. The install is a real one (apt-get, which also brings the
+# dependencies) when SKYRIFT_PACKAGE_INSTALL=1, as CI sets it; otherwise the
+# package is unpacked into a scratch root instead.
 # Result: build/release/velmar-skyrift_<version>_<arch>.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,8 +30,10 @@ trap cleanup EXIT
 
 contents=$(dpkg-deb -c "$package" | awk '{print $NF}')
 for expected in ./usr/bin/WindowViewer ./usr/bin/FormViewer \
-    ./usr/share/applications/velmar-skyrift-windowviewer.desktop \
-    ./usr/share/applications/velmar-skyrift-formviewer.desktop \
+    ./usr/share/applications/org.example.VelmarSkyrift.WindowViewer.desktop \
+    ./usr/share/applications/org.example.VelmarSkyrift.FormViewer.desktop \
+    ./usr/share/metainfo/org.example.VelmarSkyrift.WindowViewer.metainfo.xml \
+    ./usr/share/metainfo/org.example.VelmarSkyrift.FormViewer.metainfo.xml \
     ./usr/share/icons/hicolor/scalable/apps/velmar-skyrift.svg \
     ./usr/share/icons/hicolor/48x48/apps/velmar-skyrift.png \
     ./usr/share/man/man1/WindowViewer.1.gz ./usr/share/doc/velmar-skyrift/copyright; do
@@ -42,6 +44,12 @@ dpkg-deb -f "$package" Depends | grep -q 'libqt6widgets6' || { echo "package: no
 
 lintian --fail-on error --tag-display-limit 0 "$package"
 desktop-file-validate packaging/*.desktop
+# What software centres read: each listing on its own, then the package's
+# tree as a whole (listings, their desktop entries and icons together).
+# Warnings fail as errors do; nothing is fetched from the network.
+dpkg-deb -x "$package" "$work/tree"
+appstreamcli validate --no-net --explain build/release/packaging/*.metainfo.xml
+appstreamcli validate-tree --no-net --explain "$work/tree"
 
 if [[ ${SKYRIFT_PACKAGE_INSTALL:-0} == 1 ]]; then
   sudo_cmd=()

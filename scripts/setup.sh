@@ -17,7 +17,7 @@ packages=(
   wine wine64 libgl1 libgl1-mesa-dri libxrandr2 libxrender1 libxcursor1 libxi6 libxinerama1 libxcomposite1
   libxfixes3 libxxf86vm1 fonts-wine
   libwayland-dev libwayland-bin wayland-protocols sway grim xwayland weston
-  dpkg-dev lintian file desktop-file-utils
+  dpkg-dev lintian file desktop-file-utils appstream
   libpipewire-0.3-dev libsystemd-dev
   pipewire wireplumber xdg-desktop-portal xdg-desktop-portal-wlr dbus dbus-user-session
   mutter xdg-desktop-portal-gnome

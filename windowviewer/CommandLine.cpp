@@ -20,6 +20,12 @@ bool SameKeyword(std::wstring_view Argument, std::wstring_view Keyword) {
     return true;
 }
 
+// Its line ends are the box's, "\n\r".
+constexpr wchar_t kUsageText[] = L"The following optional parameters can be used -\n\n"
+                                 L"  /output [all | n]"
+                                 L"\t\tto duplicate all outputs or the nth output\n\r"
+                                 L" /?\t\t\tto display this help section\n\r";
+
 }  // namespace
 
 bool ParseCommandLine(const std::vector<std::wstring>& Arguments) {
@@ -34,10 +40,13 @@ bool ParseCommandLine(const std::vector<std::wstring>& Arguments) {
     return true;
 }
 
-void ShowUsage() {
-    ShowErrorMessage(L"The following optional parameters can be used -\n\n"
-                     L"  /output [all | n]"
-                     L"\t\tto duplicate all outputs or the nth output\n\r"
-                     L" /?\t\t\tto display this help section\n\r",
-                     L"Proper usage", 0);
+void ShowUsage() { ShowErrorMessage(kUsageText, L"Proper usage", 0); }
+
+void PrintUsage(std::FILE* stream) {
+    // The text is ASCII; a terminal or a log wants plain line feeds.
+    std::string Lines;
+    for (const wchar_t Character : std::wstring_view(kUsageText)) {
+        if (Character != L'\r') Lines += static_cast<char>(Character);
+    }
+    std::fwrite(Lines.data(), 1, Lines.size(), stream);
 }

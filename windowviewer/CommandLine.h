@@ -1,6 +1,7 @@
 // The window viewer's command line: "/output [all | n]" (or "-output").
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,3 +16,6 @@ bool ParseCommandLine(const std::vector<std::wstring>& Arguments);
 
 // The "Proper usage" box.
 void ShowUsage();
+// The same text as lines on `stream`, for when there is no desktop to show
+// the box on.
+void PrintUsage(std::FILE* stream);

@@ -12,6 +12,7 @@
 #include "TextureDescription.h"
 #include "hosts/sim/SimulatedDesktop.h"
 #include "InstallSimulatedHost.h"
+#include "OutputLayout.h"
 
 namespace {
 
@@ -19,11 +20,9 @@ namespace {
 struct Desktop {
     explicit Desktop(DXGI_MODE_ROTATION rotation) : host(platform::sim::InstallSimulatedHostForTest()) {
         const bool portrait = rotation == DXGI_MODE_ROTATION_ROTATE90 || rotation == DXGI_MODE_ROTATION_ROTATE270;
-        platform::HostOutputDesc output;
-        output.name = L"A";
-        output.desktop = portrait ? RECT{0, 0, 1080, 1920} : RECT{0, 0, 1920, 1080};
-        output.rotation = rotation;
-        desktop = std::make_unique<platform::sim::SimulatedDesktop>(std::vector<platform::HostOutputDesc>{output});
+        const RECT area = portrait ? RECT{0, 0, 1080, 1920} : RECT{0, 0, 1920, 1080};
+        desktop = std::make_unique<platform::sim::SimulatedDesktop>(
+            std::vector<platform::HostOutputDesc>{test_support::MakeOutput(L"A", area, rotation)});
         desktop->Install(host);
     }
     std::shared_ptr<platform::sim::SimulatedHost> host;

@@ -10,32 +10,13 @@
 
 #include "OutputManager.h"
 #include "InstallSimulatedHost.h"
+#include "TestWindow.h"
 
 namespace {
 
-LRESULT CALLBACK BenchWindowProc(HWND Hwnd, UINT Message, WPARAM WParam, LPARAM LParam) {
-    return DefWindowProcW(Hwnd, Message, WParam, LParam);
-}
-
 HWND CreateBenchWindow(UINT ClientWidth, UINT ClientHeight) {
-    static const bool Registered = [] {
-        WNDCLASSEXW Class{};
-        Class.cbSize = sizeof(Class);
-        Class.lpfnWndProc = BenchWindowProc;
-        Class.hInstance = GetModuleHandleW(nullptr);
-        Class.lpszClassName = L"PresentationBench";
-        return RegisterClassExW(&Class) != 0;
-    }();
-    if (!Registered) return nullptr;
-    RECT Frame{0, 0, static_cast<LONG>(ClientWidth), static_cast<LONG>(ClientHeight)};
-    AdjustWindowRect(&Frame, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND Window = CreateWindowExW(0, L"PresentationBench", L"bench", WS_OVERLAPPEDWINDOW, 0, 0,
-                                  Frame.right - Frame.left, Frame.bottom - Frame.top, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
-    ShowWindow(Window, SW_SHOW);
-    MSG Message{};
-    while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&Message);
-    return Window;
+    if (!test_support::RegisterTestWindowClass(L"PresentationBench", DefWindowProcW)) return nullptr;
+    return test_support::CreateShownTestWindow(L"PresentationBench", L"bench", ClientWidth, ClientHeight);
 }
 
 // The capture side: hands a fresh frame over with key 1 before each pass.

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         }
         painter->Show(true);
         Fill(image, ChangeLatencies::ColourOf(63));
-        painter->Present(image.data(), width * 4, width, height);
+        painter->Present({image.data(), width * 4, width, height});
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         Sway(std::string("[title=\"^Skyrift load\"] floating enable, border none, move absolute position ") +
              (full ? "0 0" : "64 64"));
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
         if (Clock::now() >= next) {
             next += period;
             Fill(image, record.NextColour());
-            painter->Present(image.data(), width * 4, width, height);
+            painter->Present({image.data(), width * 4, width, height});
             record.Painted();
         }
         painter->Pump();

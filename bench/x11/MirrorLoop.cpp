@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
         duplication->ReleaseFrame();
         for (const RECT& dirty : frame.dirty) StretchArea(target, dirty, back.data(), width, height);
         window->WaitForVerticalBlank();
-        window->Present(back.data(), width * 4, width, height);
+        window->Present({back.data(), width * 4, width, height});
         ++frames;
     }
     std::printf("frames %llu seconds %.3f\n", static_cast<unsigned long long>(frames), Seconds(host->Clock()) - start);

@@ -8,7 +8,7 @@
 
 void SetApplicationIdentity(QApplication& Application) {
     QCoreApplication::setApplicationName(QStringLiteral("VelmarSkyrift"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("velmar-skyrift-formviewer"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.VelmarSkyrift.FormViewer"));
     QIcon Icon;
     for (uint32_t Size : skyrift::kWindowIconSizes) {
         const std::vector<uint32_t> Pixels = skyrift::DrawProjectIcon(Size);

@@ -46,6 +46,9 @@ public:
     // Public references right now (a swap chain asks whether its back buffer
     // is referenced by anyone else).
     ULONG PublicReferenceCount() const { return public_.load(std::memory_order_acquire); }
+    // Internal references right now: the public phase's one, and one for each
+    // binding or view that holds the object.
+    uint32_t InternalReferenceCount() const { return internal_.load(std::memory_order_acquire); }
 
 protected:
     // Created with one public reference, in its public phase: the derived

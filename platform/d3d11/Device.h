@@ -65,6 +65,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetAdapter(IDXGIAdapter** pAdapter) override;
 
     uint64_t Id() const { return id_; }
+    ImmediateContext& Context() const { return *context_; }
     bool IsRemoved() const { return RemovedReason() != S_OK; }
     HRESULT RemovedReason() const { return removedReason_.load(std::memory_order_acquire); }
     const std::atomic<HRESULT>& RemovedState() const { return removedReason_; }

@@ -5,6 +5,7 @@
 
 #include "Device.h"
 #include "DeviceRegistry.h"
+#include "ImmediateContext.h"
 
 namespace platform::d3d11 {
 
@@ -26,6 +27,17 @@ void RemoveAllDevices(HRESULT reason) {
     DeviceRegistry::Instance().ForEach([&](Device& device) {
         if (std::find(removed.begin(), removed.end(), &device) != removed.end()) device.ReleaseKeyedMutexes();
     });
+}
+
+ContextInUse::ContextInUse(ID3D11Device* device) {
+    if (Device* ours = Device::FromUnknown(device)) {
+        check_ = &ours->Context().UseCheck();
+        check_->Enter();
+    }
+}
+
+ContextInUse::~ContextInUse() {
+    if (check_ != nullptr) check_->Leave();
 }
 
 }  // namespace platform::d3d11

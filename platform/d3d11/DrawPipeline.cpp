@@ -149,8 +149,10 @@ bool DrawPipeline::ShadeVertices(const PipelineState& state, UINT vertexCount, U
 void DrawPipeline::BindPixelResources(const PipelineState& state, const TextureSurface& target) {
     const PixelShader& pixelShader = *state.pixelShader.Get();
     const shader::Program& program = pixelShader.Program().Decoded();
-    // A view of the render target's own storage reads as unbound, as the
-    // runtime unbinds a resource that is bound for reading and writing.
+    // A view of the render target's own storage reads as unbound. The
+    // context already unbinds such views as they are bound; this covers a
+    // texture pointed at another storage since (a back buffer that follows
+    // its window).
     const auto viewAt = [&](uint32_t slot) {
         const ShaderResourceView* view = slot < state.pixelResources.size() ? state.pixelResources[slot].Get() : nullptr;
         return view != nullptr && &view->Texture().Surface() != &target ? ViewOf(view->Texture().Surface())

@@ -130,9 +130,14 @@ bool WrittenSince(ID3D11Texture2D* texture, const WriteMark& since, std::vector<
     return Ours(texture)->Surface().Writes().ChangedSince(since.version, rects, now.version);
 }
 
-ULONG ApplicationReferences(ID3D11Texture2D* texture) {
+bool ReferencedBeyond(ID3D11Texture2D* texture, ULONG ownReferences) {
     const Texture2D* ours = Ours(texture);
-    return ours == nullptr ? 0 : ours->PublicReferenceCount();
+    if (ours == nullptr) return false;
+    const ULONG publicReferences = ours->PublicReferenceCount();
+    // Every view, held or only bound, keeps one internal reference on its
+    // texture; the public phase keeps one more.
+    const uint32_t views = ours->InternalReferenceCount() - (publicReferences > 0 ? 1u : 0u);
+    return publicReferences > ownReferences || views > 0;
 }
 
 HRESULT QueryTexture(ID3D11Texture2D* texture, REFIID riid, void** object) {

@@ -100,9 +100,11 @@ WriteMark MarkNow(const TextureStorage& storage);
 bool WrittenSince(ID3D11Texture2D* texture, const WriteMark& since, std::vector<raster::PixelRect>& rects,
                   WriteMark& now);
 
-// References held on `texture` by the application and its views (bindings of
-// the context do not count); 0 for foreign textures.
-ULONG ApplicationReferences(ID3D11Texture2D* texture);
+// Whether anything beyond `ownReferences` public references holds `texture`:
+// more references of the application, a view on it (held by the application,
+// or only bound to the context), as the runtime counts direct and indirect
+// references. False for foreign textures.
+bool ReferencedBeyond(ID3D11Texture2D* texture, ULONG ownReferences);
 // QueryInterface for the layer's own use (IDXGISwapChain::GetBuffer),
 // outside the fault plan.
 HRESULT QueryTexture(ID3D11Texture2D* texture, REFIID riid, void** object);

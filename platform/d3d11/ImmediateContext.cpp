@@ -35,22 +35,54 @@ void ImmediateContext::GetDevice(ID3D11Device** ppDevice) {
     *ppDevice = &device_;
 }
 
+namespace {
+
+// One resource for the pipeline's hazard rules: the same texture, or
+// another texture over the same storage.
+bool SameResource(const Texture2D& a, const Texture2D& b) { return &a == &b || &a.Surface() == &b.Surface(); }
+
+}  // namespace
+
 void ImmediateContext::ClearState() { state_ = PipelineState{}; }
+
+void ImmediateContext::UnbindViewsOf(const Texture2D& texture) {
+    const ContextEntry entry(use_);
+    for (auto& binding : state_.pixelResources) {
+        if (binding && SameResource(binding->Texture(), texture)) binding = {};
+    }
+    for (auto& binding : state_.renderTargets) {
+        if (binding && SameResource(binding->Texture(), texture)) binding = {};
+    }
+}
+
+bool ImmediateContext::BoundAsRenderTarget(const Texture2D& texture) const {
+    return std::any_of(state_.renderTargets.begin(), state_.renderTargets.end(), [&](const auto& binding) {
+        return binding && SameResource(binding->Texture(), texture);
+    });
+}
+
+void ImmediateContext::Flush() { const ContextEntry entry(use_); }
 
 void ImmediateContext::PSSetShaderResources(UINT StartSlot, UINT NumViews,
                                             ID3D11ShaderResourceView* const* ppShaderResourceViews) {
+    const ContextEntry entry(use_);
     if (StartSlot > state_.pixelResources.size() || NumViews > state_.pixelResources.size() - StartSlot) return;
     for (UINT i = 0; i < NumViews; ++i) {
         ID3D11ShaderResourceView* view = ppShaderResourceViews != nullptr ? ppShaderResourceViews[i] : nullptr;
-        state_.pixelResources[StartSlot + i] = com::InternalRef<ShaderResourceView>(Ours<ShaderResourceView>(view));
+        ShaderResourceView* ours = Ours<ShaderResourceView>(view);
+        // Not read while it is written: the slot is filled with null instead.
+        if (ours != nullptr && BoundAsRenderTarget(ours->Texture())) ours = nullptr;
+        state_.pixelResources[StartSlot + i] = com::InternalRef<ShaderResourceView>(ours);
     }
 }
 
 void ImmediateContext::PSSetShader(ID3D11PixelShader* pPixelShader, ID3D11ClassInstance* const*, UINT) {
+    const ContextEntry entry(use_);
     state_.pixelShader = com::InternalRef<PixelShader>(Ours<PixelShader>(pPixelShader));
 }
 
 void ImmediateContext::PSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D11SamplerState* const* ppSamplers) {
+    const ContextEntry entry(use_);
     if (StartSlot > state_.pixelSamplers.size() || NumSamplers > state_.pixelSamplers.size() - StartSlot) return;
     for (UINT i = 0; i < NumSamplers; ++i) {
         ID3D11SamplerState* sampler = ppSamplers != nullptr ? ppSamplers[i] : nullptr;
@@ -59,10 +91,12 @@ void ImmediateContext::PSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D11Sam
 }
 
 void ImmediateContext::VSSetShader(ID3D11VertexShader* pVertexShader, ID3D11ClassInstance* const*, UINT) {
+    const ContextEntry entry(use_);
     state_.vertexShader = com::InternalRef<VertexShader>(Ours<VertexShader>(pVertexShader));
 }
 
 void ImmediateContext::Draw(UINT VertexCount, UINT StartVertexLocation) {
+    const ContextEntry entry(use_);
     com::GuardVoid([&] {
         // A lost device draws nothing, as a real one whose work is discarded.
         if (device_.IsRemoved()) return;
@@ -72,6 +106,7 @@ void ImmediateContext::Draw(UINT VertexCount, UINT StartVertexLocation) {
 
 HRESULT ImmediateContext::Map(ID3D11Resource* pResource, UINT Subresource, D3D11_MAP MapType, UINT MapFlags,
                               D3D11_MAPPED_SUBRESOURCE* pMappedResource) {
+    const ContextEntry entry(use_);
     return com::GuardHr([&]() -> HRESULT {
         if (pMappedResource == nullptr) return E_INVALIDARG;
         *pMappedResource = D3D11_MAPPED_SUBRESOURCE{};
@@ -97,6 +132,7 @@ HRESULT ImmediateContext::Map(ID3D11Resource* pResource, UINT Subresource, D3D11
 }
 
 void ImmediateContext::Unmap(ID3D11Resource* pResource, UINT Subresource) {
+    const ContextEntry entry(use_);
     if (Subresource != 0) return;
     if (Texture2D* texture = Ours<Texture2D>(pResource)) {
         texture->EndMap();
@@ -106,11 +142,13 @@ void ImmediateContext::Unmap(ID3D11Resource* pResource, UINT Subresource) {
 }
 
 void ImmediateContext::IASetInputLayout(ID3D11InputLayout* pInputLayout) {
+    const ContextEntry entry(use_);
     state_.inputLayout = com::InternalRef<InputLayout>(Ours<InputLayout>(pInputLayout));
 }
 
 void ImmediateContext::IASetVertexBuffers(UINT StartSlot, UINT NumBuffers, ID3D11Buffer* const* ppVertexBuffers,
                                           const UINT* pStrides, const UINT* pOffsets) {
+    const ContextEntry entry(use_);
     if (StartSlot > state_.vertexBuffers.size() || NumBuffers > state_.vertexBuffers.size() - StartSlot) return;
     if (NumBuffers > 0 && (ppVertexBuffers == nullptr || pStrides == nullptr || pOffsets == nullptr)) return;
     for (UINT i = 0; i < NumBuffers; ++i) {
@@ -121,18 +159,27 @@ void ImmediateContext::IASetVertexBuffers(UINT StartSlot, UINT NumBuffers, ID3D1
     }
 }
 
-void ImmediateContext::IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY Topology) { state_.topology = Topology; }
+void ImmediateContext::IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY Topology) {
+    const ContextEntry entry(use_);
+    state_.topology = Topology;
+}
 
 void ImmediateContext::OMSetRenderTargets(UINT NumViews, ID3D11RenderTargetView* const* ppRenderTargetViews,
                                           ID3D11DepthStencilView*) {
+    const ContextEntry entry(use_);
     if (NumViews > state_.renderTargets.size()) return;
     for (UINT i = 0; i < state_.renderTargets.size(); ++i) {
         ID3D11RenderTargetView* view = i < NumViews && ppRenderTargetViews != nullptr ? ppRenderTargetViews[i] : nullptr;
         state_.renderTargets[i] = com::InternalRef<RenderTargetView>(Ours<RenderTargetView>(view));
     }
+    // What is now written is no longer read: its shader resource views go.
+    for (auto& binding : state_.pixelResources) {
+        if (binding && BoundAsRenderTarget(binding->Texture())) binding = {};
+    }
 }
 
 void ImmediateContext::OMSetBlendState(ID3D11BlendState* pBlendState, const FLOAT BlendFactor[4], UINT SampleMask) {
+    const ContextEntry entry(use_);
     state_.blendState = com::InternalRef<BlendState>(Ours<BlendState>(pBlendState));
     // No factor means (1, 1, 1, 1), as the runtime takes it.
     for (int c = 0; c < 4; ++c) state_.blendFactor[c] = BlendFactor != nullptr ? BlendFactor[c] : 1.0f;
@@ -140,6 +187,7 @@ void ImmediateContext::OMSetBlendState(ID3D11BlendState* pBlendState, const FLOA
 }
 
 void ImmediateContext::RSSetViewports(UINT NumViewports, const D3D11_VIEWPORT* pViewports) {
+    const ContextEntry entry(use_);
     if (NumViewports > state_.viewports.size() || (NumViewports > 0 && pViewports == nullptr)) return;
     std::copy(pViewports, pViewports + NumViewports, state_.viewports.begin());
     state_.viewportCount = NumViewports;
@@ -148,6 +196,7 @@ void ImmediateContext::RSSetViewports(UINT NumViewports, const D3D11_VIEWPORT* p
 void ImmediateContext::CopySubresourceRegion(ID3D11Resource* pDstResource, UINT DstSubresource, UINT DstX,
                                              UINT DstY, UINT DstZ, ID3D11Resource* pSrcResource,
                                              UINT SrcSubresource, const D3D11_BOX* pSrcBox) {
+    const ContextEntry entry(use_);
     if (device_.IsRemoved() || DstSubresource != 0 || SrcSubresource != 0 || DstZ != 0) return;
     if (Texture2D* to = Ours<Texture2D>(pDstResource)) {
         if (const Texture2D* from = Ours<Texture2D>(pSrcResource)) CopyTextureRegion(*to, DstX, DstY, *from, pSrcBox);
@@ -159,6 +208,7 @@ void ImmediateContext::CopySubresourceRegion(ID3D11Resource* pDstResource, UINT 
 }
 
 void ImmediateContext::CopyResource(ID3D11Resource* pDstResource, ID3D11Resource* pSrcResource) {
+    const ContextEntry entry(use_);
     if (device_.IsRemoved()) return;
     if (Texture2D* to = Ours<Texture2D>(pDstResource)) {
         if (const Texture2D* from = Ours<Texture2D>(pSrcResource)) CopyWholeTexture(*to, *from);
@@ -168,6 +218,7 @@ void ImmediateContext::CopyResource(ID3D11Resource* pDstResource, ID3D11Resource
 }
 
 void ImmediateContext::ClearRenderTargetView(ID3D11RenderTargetView* pRenderTargetView, const FLOAT ColorRGBA[4]) {
+    const ContextEntry entry(use_);
     RenderTargetView* view = Ours<RenderTargetView>(pRenderTargetView);
     if (device_.IsRemoved() || view == nullptr || ColorRGBA == nullptr) return;
     const auto unorm = [](float value) {

@@ -1,11 +1,17 @@
 // The device's immediate context. It is part of its device: its reference
 // count is the device's, so holding the context keeps the device alive and
 // the device's end takes the context (and what only it binds) with it.
-// Used from one thread at a time, as the real immediate context.
+// Used from one thread at a time, as the real immediate context; two at once
+// end the process (ContextUseCheck).
+//
+// A texture is never bound for reading and writing at once: binding it as a
+// render target unbinds its shader resource views, and a view of a texture
+// bound as a render target is bound as null, as the runtime does.
 #pragma once
 
 #include <d3d11.h>
 
+#include "ContextUseCheck.h"
 #include "DrawPipeline.h"
 #include "PipelineState.h"
 
@@ -52,10 +58,14 @@ public:
     void STDMETHODCALLTYPE CopyResource(ID3D11Resource* pDstResource, ID3D11Resource* pSrcResource) override;
     void STDMETHODCALLTYPE ClearRenderTargetView(ID3D11RenderTargetView* pRenderTargetView,
                                                  const FLOAT ColorRGBA[4]) override;
-    void STDMETHODCALLTYPE Flush() override {}
+    void STDMETHODCALLTYPE Flush() override;
 
     // Drops every binding (the device does this as it goes away).
     void ClearState();
+    // Drops the bindings of views on `surface` (a keyed mutex's release
+    // unsets its resource from the pipeline).
+    void UnbindViewsOf(const Texture2D& texture);
+    ContextUseCheck& UseCheck() { return use_; }
     // What the last Draw did, and the rasterizer's path switch, for tests.
     const raster::DrawReport& LastDrawReport() const { return lastDraw_; }
     DrawPipeline& Pipeline() { return pipeline_; }
@@ -64,7 +74,10 @@ private:
     template <class Object, class Interface>
     Object* Ours(Interface* object) const;
 
+    bool BoundAsRenderTarget(const Texture2D& texture) const;
+
     Device& device_;
+    ContextUseCheck use_;
     PipelineState state_;
     DrawPipeline pipeline_;
     raster::DrawReport lastDraw_;

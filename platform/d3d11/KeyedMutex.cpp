@@ -29,7 +29,7 @@ HRESULT KeyedMutex::Acquire(const void* holder, uint64_t deviceId, UINT64 key,
 HRESULT KeyedMutex::Release(const void* holder, UINT64 key) {
     {
         std::lock_guard lock(mutex_);
-        if (!held_ || holder_ != holder) return DXGI_ERROR_INVALID_CALL;
+        if (!held_ || holder_ != holder) return E_FAIL;
         held_ = false;
         holder_ = nullptr;
         freeKey_ = key;

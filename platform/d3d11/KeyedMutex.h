@@ -31,7 +31,8 @@ public:
     // already holds it.
     HRESULT Acquire(const void* holder, uint64_t deviceId, UINT64 key, std::optional<std::chrono::nanoseconds> timeout,
                     const std::atomic<HRESULT>& removedReason);
-    // DXGI_ERROR_INVALID_CALL unless `holder` holds it.
+    // E_FAIL unless `holder` holds it, as the runtime answers a release of a
+    // keyed mutex the device does not own.
     HRESULT Release(const void* holder, UINT64 key);
 
     void AbandonIfHeldBy(const void* holder);

@@ -13,6 +13,9 @@ void CopyTextureRegion(Texture2D& destination, UINT x, UINT y, const Texture2D& 
     const D3D11_TEXTURE2D_DESC& toDesc = to.Desc();
     const D3D11_TEXTURE2D_DESC& fromDesc = from.Desc();
     if (toDesc.Usage == D3D11_USAGE_IMMUTABLE || toDesc.Format != fromDesc.Format) return;
+    // One subresource as source and destination is dropped, overlapping or
+    // not: the runtime leaves such a copy to drivers that declare they can.
+    if (&to == &from) return;
 
     const D3D11_BOX whole{0, 0, 0, fromDesc.Width, fromDesc.Height, 1};
     const D3D11_BOX& region = box != nullptr ? *box : whole;
@@ -28,7 +31,7 @@ void CopyTextureRegion(Texture2D& destination, UINT x, UINT y, const Texture2D& 
                                          static_cast<int32_t>(x + width), static_cast<int32_t>(y + height)});
 
     // Out of storage that does not keep alpha into storage that does: the
-    // copy fills it in. Such storages are never the same one.
+    // copy fills it in.
     if (!raster::StoresAlpha(from.Layout()) && raster::StoresAlpha(to.Layout())) {
         for (UINT row = 0; row < height; ++row) {
             raster::CopyPixelRow(from.Row(region.top + row) + static_cast<size_t>(region.left) * 4,
@@ -37,20 +40,16 @@ void CopyTextureRegion(Texture2D& destination, UINT x, UINT y, const Texture2D& 
         }
         return;
     }
-    // Rows go bottom-up when they move down within one storage, so an
-    // overlapping row is read before it is overwritten.
-    const bool bottomUp = &to == &from && y > region.top;
-    for (UINT i = 0; i < height; ++i) {
-        const UINT row = bottomUp ? height - 1 - i : i;
-        std::memmove(to.Row(y + row) + static_cast<size_t>(x) * 4,
-                     from.Row(region.top + row) + static_cast<size_t>(region.left) * 4, rowBytes);
+    for (UINT row = 0; row < height; ++row) {
+        std::memcpy(to.Row(y + row) + static_cast<size_t>(x) * 4,
+                    from.Row(region.top + row) + static_cast<size_t>(region.left) * 4, rowBytes);
     }
 }
 
 void CopyBufferRegion(Buffer& destination, UINT x, const Buffer& source, const D3D11_BOX* box) {
     const UINT sourceBytes = source.Desc().ByteWidth;
     const UINT destinationBytes = destination.Desc().ByteWidth;
-    if (destination.Desc().Usage == D3D11_USAGE_IMMUTABLE) return;
+    if (destination.Desc().Usage == D3D11_USAGE_IMMUTABLE || &destination == &source) return;
     const D3D11_BOX whole{0, 0, 0, sourceBytes, 1, 1};
     const D3D11_BOX& region = box != nullptr ? *box : whole;
     if (region.left >= region.right || region.right > sourceBytes || region.top != 0 || region.bottom != 1 ||
@@ -58,18 +57,18 @@ void CopyBufferRegion(Buffer& destination, UINT x, const Buffer& source, const D
         return;
     }
     const UINT bytes = std::min(region.right - region.left, destinationBytes - x);
-    std::memmove(destination.Bytes() + x, source.Bytes() + region.left, bytes);
+    std::memcpy(destination.Bytes() + x, source.Bytes() + region.left, bytes);
 }
 
 void CopyWholeTexture(Texture2D& destination, const Texture2D& source) {
     const D3D11_TEXTURE2D_DESC& to = destination.Surface().Desc();
     const D3D11_TEXTURE2D_DESC& from = source.Surface().Desc();
-    if (&destination.Surface() == &source.Surface() || to.Width != from.Width || to.Height != from.Height) return;
+    if (to.Width != from.Width || to.Height != from.Height) return;
     CopyTextureRegion(destination, 0, 0, source, nullptr);
 }
 
 void CopyWholeBuffer(Buffer& destination, const Buffer& source) {
-    if (&destination == &source || destination.Desc().ByteWidth != source.Desc().ByteWidth) return;
+    if (destination.Desc().ByteWidth != source.Desc().ByteWidth) return;
     CopyBufferRegion(destination, 0, source, nullptr);
 }
 

@@ -1,8 +1,9 @@
 // The copies of the immediate context between textures and between buffers,
 // with the runtime's rules for boxes: an empty box, or one that leaves the
 // source, copies nothing; a destination that cannot take the whole box gets
-// the part that fits. Source and destination may be the same storage and
-// overlap: the copy behaves as a memmove.
+// the part that fits. A copy within one subresource (one storage, one
+// buffer) is dropped, as the runtime drops it for drivers that do not
+// declare overlapping copies.
 #pragma once
 
 #include <d3d11.h>

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Formats.h"
+#include "ImmediateContext.h"
 #include "MapRules.h"
 #include "com/PlannedFailure.h"
 #include "seam/Host.h"
@@ -181,7 +182,10 @@ HRESULT Texture2D::ReleaseSync(UINT64 Key) {
         if (OwnerDevice().IsRemoved()) return EndLostHold(*mutex);
         HRESULT hr = S_OK;
         if (com::PlannedFailure("IDXGIKeyedMutex::ReleaseSync", hr)) return hr;
-        return mutex->Release(this, Key);
+        if (FAILED(hr = mutex->Release(this, Key))) return hr;
+        // Handed over, the surface leaves this device's pipeline.
+        OwnerDevice().Context().UnbindViewsOf(*this);
+        return S_OK;
     });
 }
 
@@ -201,6 +205,8 @@ HRESULT Texture2D::Map(DXGI_MAPPED_RECT* pLockedRect, UINT MapFlags) {
         HRESULT hr = S_OK;
         if (com::PlannedFailure("IDXGISurface::Map", hr)) return hr;
         hr = BeginMap(MapTypeOf(MapFlags));
+        // A surface answers with DXGI's code for a call it cannot take.
+        if (hr == E_INVALIDARG) return DXGI_ERROR_INVALID_CALL;
         if (FAILED(hr)) return hr;
         pLockedRect->Pitch = static_cast<INT>(surface_->RowPitch());
         pLockedRect->pBits = surface_->Pixels();

@@ -152,7 +152,7 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
                 to[3] = from[3];
             }
         }
-        window->Present(converted_.data(), static_cast<uint32_t>(rowBytes), width, height);
+        window->Present(ConstPixelBlock{converted_.data(), static_cast<uint32_t>(rowBytes), width, height});
         return S_OK;
     });
 }
@@ -166,10 +166,10 @@ void SwapChain::PresentBackBuffer(IHostWindow& window, const d3d11::interop::Tex
     if (known) {
         changedHint_.clear();
         for (const raster::PixelRect& rect : changedRects_) changedHint_.push_back(RECT{rect.x0, rect.y0, rect.x1, rect.y1});
-        window.PresentChanged(pixels.data, pixels.rowPitch, pixels.width, pixels.height, changedHint_.data(),
-                              static_cast<uint32_t>(changedHint_.size()));
+        window.PresentChanged(ConstPixelBlock{pixels.data, pixels.rowPitch, pixels.width, pixels.height},
+                              changedHint_.data(), static_cast<uint32_t>(changedHint_.size()));
     } else {
-        window.Present(pixels.data, pixels.rowPitch, pixels.width, pixels.height);
+        window.Present(ConstPixelBlock{pixels.data, pixels.rowPitch, pixels.width, pixels.height});
     }
     presented_ = now;
 }
@@ -236,9 +236,13 @@ HRESULT SwapChain::ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI
                       resized.BufferCount, static_cast<unsigned>(resized.Format));
             return DXGI_ERROR_INVALID_CALL;
         }
-        // Views or references the application still holds on the back buffer
-        // forbid the resize; bindings of the context alone do not.
-        if (d3d11::interop::ApplicationReferences(backBuffer_.Get()) > 1) return DXGI_ERROR_INVALID_CALL;
+        // Every reference to the back buffer but the swap chain's own forbids
+        // the resize: the application's, its views', and the context's
+        // bindings of those views, which outlive the views it let go.
+        if (d3d11::interop::ReferencedBeyond(backBuffer_.Get(), 1)) {
+            TraceLine(TraceArea::Dxgi, "IDXGISwapChain::ResizeBuffers refused: the back buffer is still referenced");
+            return DXGI_ERROR_INVALID_CALL;
+        }
         if (Width == 0 || Height == 0) {
             uint32_t clientWidth = 0;
             uint32_t clientHeight = 0;

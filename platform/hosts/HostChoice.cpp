@@ -32,7 +32,7 @@ struct HostOption {
     const char* name;  // as $SKYRIFT_HOST spells it
     // No host when it cannot run, with the reason in `problem` (or the user
     // told in a box).
-    HostChoice (*open)();
+    HostChoice (*open)(HostNeed need);
 };
 
 enum class WaylandCapture { Automatic, ScreenCopy, Portal };
@@ -62,7 +62,7 @@ HostChoice Told(IHost& host, const std::wstring& text) {
 // neither (no screen copy, the portal refused or is missing) is told why and
 // no other host is tried: XWayland's X root would show only the X clients, a
 // wrong picture.
-HostChoice OpenWaylandWith(WaylandCapture capture) {
+HostChoice OpenWaylandWith(WaylandCapture capture, HostNeed need) {
 #if SKYRIFT_HAVE_WAYLAND
     const char* named = std::getenv("WAYLAND_DISPLAY");
     if (named == nullptr || *named == '\0') {
@@ -70,6 +70,7 @@ HostChoice OpenWaylandWith(WaylandCapture capture) {
     }
     std::shared_ptr<wayland::WaylandHost> host = wayland::WaylandHost::Open();
     if (!host) return Unreachable("cannot connect to the Wayland display \"" + std::string(named) + "\"");
+    if (need == HostNeed::MessageBoxes) return Opened(host);
     if (capture != WaylandCapture::Portal && host->CanCapture()) return Opened(host);
     std::wstring text = kNoScreenCopyText;
 #if SKYRIFT_HAVE_PORTAL
@@ -83,33 +84,35 @@ HostChoice OpenWaylandWith(WaylandCapture capture) {
     return Told(*host, text);
 #else
     static_cast<void>(capture);
+    static_cast<void>(need);
     return HostChoice{};  // not built: nothing to say
 #endif
 }
 
-HostChoice OpenWayland() { return OpenWaylandWith(WaylandCapture::Automatic); }
-HostChoice OpenWaylandScreenCopy() { return OpenWaylandWith(WaylandCapture::ScreenCopy); }
-HostChoice OpenWaylandPortal() { return OpenWaylandWith(WaylandCapture::Portal); }
+HostChoice OpenWayland(HostNeed need) { return OpenWaylandWith(WaylandCapture::Automatic, need); }
+HostChoice OpenWaylandScreenCopy(HostNeed need) { return OpenWaylandWith(WaylandCapture::ScreenCopy, need); }
+HostChoice OpenWaylandPortal(HostNeed need) { return OpenWaylandWith(WaylandCapture::Portal, need); }
 
 // An X screen whose pixels cannot be read is told so, rather than
 // rebuilding its capture for ever.
-HostChoice OpenX11() {
+HostChoice OpenX11(HostNeed need) {
 #if SKYRIFT_HAVE_X11
     std::string problem;
     std::shared_ptr<x11::X11Host> host = x11::X11Host::Open({}, &problem);
     if (!host) return Unreachable(problem);
-    if (host->CanCapture()) return Opened(host);
+    if (need == HostNeed::MessageBoxes || host->CanCapture()) return Opened(host);
     const std::wstring text =
         L"The screen of this X server cannot be captured: its root window has " + toolkit::FromUtf8(host->RootFormat()) +
         L". Velmar Skyrift reads TrueColor screens of 8, 16 or 32 bits per pixel (depth 8, 15, 16, 24 or 30) and "
         L"8-bit screens with a fixed palette (StaticGray, StaticColor).";
     return Told(*host, text);
 #else
+    static_cast<void>(need);
     return HostChoice{};
 #endif
 }
 
-HostChoice OpenSimulated() {
+HostChoice OpenSimulated(HostNeed) {
     auto simulated = std::make_shared<sim::SimulatedHost>(sim::SimulatedClock::Mode::RealTime);
     // Something to show: a desktop whose content keeps moving.
     sim::InstallDemoDesktop(simulated);
@@ -150,19 +153,19 @@ const HostOption* AskedFor(std::span<const HostKind> usable) {
     return nullptr;
 }
 
-HostChoice Open(const HostOption& option) {
-    HostChoice choice = option.open();
+HostChoice Open(const HostOption& option, HostNeed need) {
+    HostChoice choice = option.open(need);
     choice.kind = option.kind;
     return choice;
 }
 
 }  // namespace
 
-HostChoice ChooseHost(std::span<const HostKind> usable) {
+HostChoice ChooseHost(std::span<const HostKind> usable, HostNeed need) {
     const HostOption* asked = AskedFor(usable);
     std::string problems;
     if (asked != nullptr) {
-        HostChoice choice = Open(*asked);
+        HostChoice choice = Open(*asked, need);
         if (choice.host || choice.userTold) return choice;
         Say(std::string(asked->name) + " cannot be reached; choosing as without it");
         problems = choice.problem;
@@ -170,7 +173,7 @@ HostChoice ChooseHost(std::span<const HostKind> usable) {
     for (const HostKind kind : usable) {
         // The simulated desktop only when asked for; the asked one was tried.
         if (kind == HostKind::Simulated || (asked != nullptr && kind == asked->kind)) continue;
-        HostChoice choice = Open(OptionOf(kind));
+        HostChoice choice = Open(OptionOf(kind), need);
         if (choice.host || choice.userTold) return choice;
         if (!choice.problem.empty()) problems += (problems.empty() ? "" : "; ") + choice.problem;
     }

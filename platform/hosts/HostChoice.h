@@ -15,6 +15,11 @@ enum class HostKind { Wayland, X11, Simulated };
 // can live on any host.
 inline constexpr HostKind kAnyHostKind[] = {HostKind::Wayland, HostKind::X11, HostKind::Simulated};
 
+// What the program wants of the host: a desktop to mirror, or only a place
+// for its message boxes (a program that only shows its usage needs no
+// capture, and must not ask the desktop portal for a screen to get there).
+enum class HostNeed { Mirror, MessageBoxes };
+
 struct HostChoice {
     std::shared_ptr<IHost> host;  // none when no host to use can run
     HostKind kind = HostKind::Simulated;
@@ -37,7 +42,9 @@ struct HostChoice {
 // screen whose pixels cannot be read). The simulated host, streaming a moving demo
 // desktop, runs only when named: a live desktop that cannot be reached is no
 // reason to show a made-up one, so the choice then has no host, and its
-// problem says which displays were tried and why they failed.
-HostChoice ChooseHost(std::span<const HostKind> usable);
+// problem says which displays were tried and why they failed. For
+// HostNeed::MessageBoxes, a display that can be reached serves, whether or
+// not it can be captured, and nothing is asked of the portal.
+HostChoice ChooseHost(std::span<const HostKind> usable, HostNeed need = HostNeed::Mirror);
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include "pixels/PixelBlock.h"
 #include "pixels/SharedPixelBlock.h"
 
 namespace platform {
@@ -29,6 +30,15 @@ public:
     virtual void OnInput(uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
 };
 
+// One size of a window's icon: `size` x `size` pixels, rows from the top,
+// each 0xAARRGGBB with straight alpha.
+struct HostWindowIconImage {
+    uint32_t size = 0;
+    std::vector<uint32_t> pixels;
+};
+// Every size the program drew; docks and task lists pick the one they need.
+using HostWindowIcon = std::vector<HostWindowIconImage>;
+
 struct HostWindowParams {
     std::wstring title;
     int32_t x = 0;
@@ -37,6 +47,9 @@ struct HostWindowParams {
     uint32_t clientHeight = 0;
     // The window class it was made from; the desktop groups windows by it.
     std::wstring className;
+    // None: the desktop shows its own default. A host with no way to give
+    // a window an icon (Wayland's core protocols have none) leaves it aside.
+    std::shared_ptr<const HostWindowIcon> icon;
 };
 
 // Buffers a window shows without copying them: the presenting thread draws
@@ -71,17 +84,18 @@ public:
         static_cast<void>(shown);
     }
     // Shows a B8G8R8A8 image in the client area (scaled by the host when the
-    // sizes differ, as DXGI_SCALING_STRETCH does).
-    virtual void Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height) = 0;
+    // sizes differ, as DXGI_SCALING_STRETCH does). The pixels are read during
+    // the call only.
+    virtual void Present(const ConstPixelBlock& image) = 0;
     // Present with a hint: only the pixels inside `changed` (image
     // coordinates) differ from the image of the last Present or
-    // PresentChanged that passed the same `pixels`, so a host may look at
-    // those alone. Hosts without a use for it show the image as Present does.
-    virtual void PresentChanged(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height,
-                                const RECT* changed, uint32_t changedCount) {
+    // PresentChanged that passed the same `image.data`, so a host may look
+    // at those alone. Hosts without a use for it show the image as Present
+    // does.
+    virtual void PresentChanged(const ConstPixelBlock& image, const RECT* changed, uint32_t changedCount) {
         static_cast<void>(changed);
         static_cast<void>(changedCount);
-        Present(pixels, pitch, width, height);
+        Present(image);
     }
     // Buffers of `width` x `height` to draw into (replacing any offered
     // before); false when the window has none to offer, and then images come

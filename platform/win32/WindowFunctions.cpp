@@ -5,6 +5,7 @@
 
 #include "EntryPoint.h"
 #include "MessageQueue.h"
+#include "ModuleIcon.h"
 #include "ThreadMessaging.h"
 #include "Window.h"
 #include "WindowDispatch.h"
@@ -49,6 +50,7 @@ std::shared_ptr<Window> MakeWindow(DWORD style, HWND parent, const std::shared_p
         params.clientWidth = clientWidth;
         params.clientHeight = clientHeight;
         params.className = windowClass->name;
+        params.icon = ModuleIcon();
         host = CurrentHost().Windows().CreateTopLevel(params);
         if (!host) return Fail(ERROR_NOT_ENOUGH_MEMORY, std::shared_ptr<Window>());
     }

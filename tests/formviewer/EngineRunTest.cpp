@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FormFixture.h"
+#include "OutputLayout.h"
 #include "SkyriftEngine.h"
 #include "hosts/sim/SimulatedDesktop.h"
 #include "SimulatedWindowOf.h"
@@ -24,11 +25,9 @@ int MaxChannelDifference(uint32_t A, uint32_t B) {
 class EngineRunTest : public FormFixture<TSkyriftEngine> {
 protected:
     EngineRunTest() {
-        platform::HostOutputDesc Output;
-        Output.name = L"SIM1";
         // The panel's size, so that the stretch maps pixel to pixel.
-        Output.desktop = RECT{0, 0, 500, 284};
-        Desktop = std::make_unique<platform::sim::SimulatedDesktop>(std::vector{Output});
+        Desktop = std::make_unique<platform::sim::SimulatedDesktop>(
+            std::vector{test_support::MakeOutput(L"SIM1", RECT{0, 0, 500, 284})});
         Desktop->Install(Host);
         Desktop->ShowPointer(false);
     }

@@ -16,11 +16,14 @@
 
 namespace {
 
+using test_support::FakeEngine;
+using test_support::FakeOutputManager;
+
 class FormTest : public FormFixture<FakeEngine> {
 protected:
-    FormTest() { SetScript(&Scripted); }
-    ~FormTest() override { SetScript(nullptr); }
-    FormScript Scripted;
+    FormTest() { test_support::SetScript(&Scripted); }
+    ~FormTest() override { test_support::SetScript(nullptr); }
+    test_support::EngineScript Scripted;
 };
 
 struct Placement {
@@ -191,11 +194,11 @@ TEST_F(FormTest, ThePanelProcedureMarksMessagesAndNoticesAndIsUndoneOnClose) {
         if (C.WithOutputManager) TheOutputManager<FakeOutputManager> = std::make_unique<FakeOutputManager>();
         Occluded = false;
         PanelMessageArrived = false;
-        Scripted.Resizes = 0;
+        Scripted.resizes = 0;
         SendMessageW(Panel, C.Msg, 0, 0);
         EXPECT_TRUE(PanelMessageArrived) << C.Name;
         EXPECT_EQ(Occluded.load(), C.Occluded) << C.Name;
-        EXPECT_EQ(Scripted.Resizes.load(), C.Resizes) << C.Name;
+        EXPECT_EQ(Scripted.resizes.load(), C.Resizes) << C.Name;
         TheOutputManager<FakeOutputManager>.reset();
     }
 

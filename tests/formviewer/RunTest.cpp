@@ -12,17 +12,19 @@
 
 namespace {
 
+using test_support::FakeEngine;
+using test_support::FakeOutputManager;
 using Journal = std::vector<std::string>;
 
 class RunTest : public FormFixture<FakeEngine> {
 protected:
-    RunTest() { SetScript(&Scripted); }
+    RunTest() { test_support::SetScript(&Scripted); }
     ~RunTest() override {
         // The run must be over before the script goes; a held wait lets go.
         BackOffReleased = true;
         if (Form) EndRun();
         Form.reset();
-        SetScript(nullptr);
+        test_support::SetScript(nullptr);
     }
 
     void StartAndWaitForDrawing() {
@@ -36,7 +38,7 @@ protected:
     // loop thread is in that wait.
     TForm& StartAndHoldInBackOffWait() {
         Scripted.renderToWindow = [](int Call, bool&) { return Call == 1 ? OUTCOME_EXPECTED_ERROR : OUTCOME_SUCCESS; };
-        Scripted.DynamicWait = [this](int) {
+        Scripted.dynamicWait = [this](int) {
             InBackOffWait = true;
             while (!BackOffReleased) std::this_thread::yield();
         };
@@ -48,7 +50,7 @@ protected:
 
     static bool IsSet(HANDLE Event) { return WaitForSingleObjectEx(Event, 0, FALSE) == WAIT_OBJECT_0; }
 
-    FormScript Scripted;
+    test_support::EngineScript Scripted;
     std::atomic<bool> InBackOffWait{false};
     std::atomic<bool> BackOffReleased{false};
 };
@@ -65,8 +67,8 @@ TEST_F(RunTest, StartHandsTheOutputChoiceAndThePanelToTheLoop) {
         Form.spnOutput->setValue(C.Spin);
         StartAndWaitForDrawing();
         EXPECT_EQ(Form.SingleOutput, C.Expected);
-        EXPECT_EQ(Scripted.InitializeSingleOutputs.back(), C.Expected);
-        EXPECT_EQ(Scripted.InitializeWindows.back(), Form.pnViewer->Handle());
+        EXPECT_EQ(Scripted.initializeSingleOutputs.back(), C.Expected);
+        EXPECT_EQ(Scripted.initializeWindows.back(), Form.pnViewer->Handle());
         EndRun();
     }
 }
@@ -76,8 +78,8 @@ TEST_F(RunTest, StartStopStartMakesANewManagerAndThreadWithTheSameEvents) {
     StartAndWaitForDrawing();
     EXPECT_FALSE(Form.btStart->isEnabled());
     EXPECT_TRUE(Form.btStop->isEnabled());
-    const HANDLE FirstTerminate = Scripted.TerminateThreadsEvent;
-    const HANDLE FirstUnexpected = Scripted.UnexpectedErrorEvent;
+    const HANDLE FirstTerminate = Scripted.lastStart.terminateThreadsEvent;
+    const HANDLE FirstUnexpected = Scripted.lastStart.unexpectedErrorEvent;
     EndRun();
     EXPECT_TRUE(Form.btStart->isEnabled());
     EXPECT_FALSE(Form.btStop->isEnabled());
@@ -89,17 +91,24 @@ TEST_F(RunTest, StartStopStartMakesANewManagerAndThreadWithTheSameEvents) {
     // The first thread object is gone, so this is a new one, whose run made
     // its own thread manager.
     EXPECT_NE(Form.OutputLoopThread.get(), nullptr);
-    EXPECT_EQ(Scripted.ThreadManagersMade.load(), 2);
-    EXPECT_EQ(Scripted.OutputManagersMade.load(), 2);
-    EXPECT_EQ(Scripted.OutputManagersAlive.load(), 1);
-    EXPECT_EQ(Scripted.TerminateThreadsEvent, FirstTerminate);
-    EXPECT_EQ(Scripted.UnexpectedErrorEvent, FirstUnexpected);
-    EXPECT_EQ(Scripted.TerminateClearAtStart, (std::vector<bool>{true, true}));
+    EXPECT_EQ(Scripted.threadManagersMade.load(), 2);
+    EXPECT_EQ(Scripted.outputManagersMade.load(), 2);
+    EXPECT_EQ(Scripted.outputManagersAlive.load(), 1);
+    EXPECT_EQ(Scripted.lastStart.terminateThreadsEvent, FirstTerminate);
+    EXPECT_EQ(Scripted.lastStart.unexpectedErrorEvent, FirstUnexpected);
+    EXPECT_EQ(Scripted.terminateClearAtStart, (std::vector<bool>{true, true}));
     EndRun();
 
-    const Journal Expected{"OutputManager made", "InitializeOutput", "StartThreads", "RenderToWindow",
-                           "ThreadManager freed", "OutputManager freed", "OutputManager made", "InitializeOutput",
-                           "StartThreads", "ThreadManager freed", "OutputManager freed"};
+    const Journal Run{"OutputManager created",
+                      "InitializeOutput",
+                      "GetSharedSurfaceHandle",
+                      "StartThreads",
+                      "RenderToWindow",
+                      "WaitForThreadTermination terminate=set expected=clear",
+                      "ThreadManager freed terminate=set expected=clear",
+                      "OutputManager freed"};
+    Journal Expected = Run;
+    Expected.insert(Expected.end(), Run.begin(), Run.end());
     EXPECT_EQ(Scripted.Journal(), Expected);
 }
 
@@ -121,28 +130,28 @@ TEST_F(RunTest, ALoopThreadThatCannotBeMadeLeavesTheFormIdleWithItsLine) {
 TEST_F(RunTest, EachWayARunEndsGivesItsLines) {
     struct Case {
         const char* Name;
-        std::function<void(FormScript&)> Arrange;
+        std::function<void(test_support::EngineScript&)> Arrange;
         QStringList LinesBeforeStop;  // after "Output Thread Started"
     };
     const QStringList Waits{"WaitForThreadTermination-Start", "WaitForThreadTermination-End"};
     const Case Cases[] = {
-        {"stopped", [](FormScript&) {}, {}},
+        {"stopped", [](test_support::EngineScript&) {}, {}},
         {"capture thread's unexpected error",
-         [](FormScript& S) {
+         [](test_support::EngineScript& S) {
              S.renderToWindow = [&S](int, bool&) {
-                 SetEvent(S.UnexpectedErrorEvent);
+                 SetEvent(S.lastStart.unexpectedErrorEvent);
                  return OUTCOME_SUCCESS;
              };
          },
          QStringList{"LoopThread - UnexpectedErrorEvent"} + Waits},
         {"unexpected outcome of drawing",
-         [](FormScript& S) { S.renderToWindow = [](int, bool&) { return OUTCOME_UNEXPECTED_ERROR; }; }, Waits},
-        {"no shared surface handle", [](FormScript& S) { S.sharedSurfaceHandle = [] { return HANDLE(nullptr); }; },
+         [](test_support::EngineScript& S) { S.renderToWindow = [](int, bool&) { return OUTCOME_UNEXPECTED_ERROR; }; }, Waits},
+        {"no shared surface handle", [](test_support::EngineScript& S) { S.sharedSurfaceHandle = [] { return HANDLE(nullptr); }; },
          {"Failed to get handle of shared surface"}},
     };
     for (const Case& C : Cases) {
-        FormScript Fresh;
-        SetScript(&Fresh);
+        test_support::EngineScript Fresh;
+        test_support::SetScript(&Fresh);
         C.Arrange(Fresh);
         auto& Form = MakeForm();
         Form.btStartClick();
@@ -160,11 +169,11 @@ TEST_F(RunTest, EachWayARunEndsGivesItsLines) {
             EXPECT_EQ(ReportLines(), (QStringList{"Output Thread Started", "Received Terminate"} + Waits)) << C.Name;
         }
         EXPECT_TRUE(Form.btStart->isEnabled()) << C.Name;
-        EXPECT_EQ(Fresh.OutputManagersAlive.load(), 0) << C.Name;
+        EXPECT_EQ(Fresh.outputManagersAlive.load(), 0) << C.Name;
         Form.close();
         this->Form.reset();
         EXPECT_EQ(Recorder.Boxes().size(), 0u) << C.Name;
-        SetScript(&Scripted);
+        test_support::SetScript(&Scripted);
     }
 }
 
@@ -185,14 +194,21 @@ TEST_F(RunTest, StopDuringTheBackOffWaitFinishesOnceTheLoopThreadHasEnded) {
     ProcessEventsUntil([&] { return !Form.IsStopPending(); }, "Stop to finish");
     EXPECT_TRUE(Form.btStart->isEnabled());
     EXPECT_EQ(TheOutputManager<FakeOutputManager>, nullptr);
-    EXPECT_FALSE(IsSet(Scripted.TerminateThreadsEvent));
+    EXPECT_FALSE(IsSet(Scripted.lastStart.terminateThreadsEvent));
     // The pass in the wait still set up again before the request was seen.
     EXPECT_EQ(ReportLines(), (QStringList{"Output Thread Started", "WaitForThreadTermination-Start",
                                           "WaitForThreadTermination-End", "Received Terminate",
                                           "WaitForThreadTermination-Start", "WaitForThreadTermination-End"}));
     const Journal Entries = Scripted.Journal();
-    EXPECT_EQ(std::vector<std::string>(Entries.end() - 5, Entries.end()),
-              (Journal{"Wait", "InitializeOutput", "StartThreads", "ThreadManager freed", "OutputManager freed"}));
+    const Journal Last{"Wait",
+                       "InitializeOutput",
+                       "GetSharedSurfaceHandle",
+                       "StartThreads",
+                       "WaitForThreadTermination terminate=set expected=clear",
+                       "ThreadManager freed terminate=set expected=clear",
+                       "OutputManager freed"};
+    ASSERT_GE(Entries.size(), Last.size());
+    EXPECT_EQ(Journal(Entries.end() - Last.size(), Entries.end()), Last);
 }
 
 TEST_F(RunTest, AWorkerBoxDuringStopsWaitIsShownOnTheMainThread) {
@@ -201,7 +217,7 @@ TEST_F(RunTest, AWorkerBoxDuringStopsWaitIsShownOnTheMainThread) {
     std::atomic<bool> InWait{false};
     std::atomic<int> Answer{0};
     Scripted.renderToWindow = [](int Call, bool&) { return Call == 1 ? OUTCOME_EXPECTED_ERROR : OUTCOME_SUCCESS; };
-    Scripted.DynamicWait = [&](int) {
+    Scripted.dynamicWait = [&](int) {
         InWait = true;
         Answer = MessageBoxW(nullptr, L"raised while the form stops", L"Error", MB_OK);
     };
@@ -231,7 +247,7 @@ TEST_F(RunTest, ClosingTheFormDuringARunEndsTheRunFirst) {
     EXPECT_EQ(Form.ViewerWndProcInstance, nullptr);
     const Journal Entries = Scripted.Journal();
     ASSERT_GE(Entries.size(), 2u);
-    EXPECT_EQ(Entries[Entries.size() - 2], "ThreadManager freed");
+    EXPECT_EQ(Entries[Entries.size() - 2], "ThreadManager freed terminate=set expected=clear");
     EXPECT_EQ(Entries.back(), "OutputManager freed");
 }
 
@@ -259,24 +275,26 @@ TEST_F(RunTest, EachNoticeCostsOnePassAndDrawingGoesOn) {
 
 // The rebuild after an expected error, and the end of the run, in order.
 TEST_F(RunTest, TheRebuildAndTheEndTearDownInOrder) {
-    Scripted.JournalTeardown = true;
     Scripted.renderToWindow = [](int Call, bool&) { return Call == 1 ? OUTCOME_EXPECTED_ERROR : OUTCOME_SUCCESS; };
     MakeForm();
     Form->btStartClick();
     ProcessEventsUntil([&] { return Scripted.renderCalls >= 2; }, "drawing after the rebuild");
     EndRun();
-    const Journal Expected{"OutputManager made",
+    const Journal Expected{"OutputManager created",
                            "InitializeOutput",
+                           "GetSharedSurfaceHandle",
                            "StartThreads",
                            "RenderToWindow",
-                           "WaitForThreadTermination, terminate set",
-                           "ReleaseThreads, terminate clear, expected error clear",
+                           "WaitForThreadTermination terminate=set expected=set",
+                           "ReleaseThreads terminate=clear expected=clear",
                            "ReleaseResources",
                            "Wait",
                            "InitializeOutput",
+                           "GetSharedSurfaceHandle",
                            "StartThreads",
-                           "WaitForThreadTermination, terminate set",
-                           "ThreadManager freed",
+                           "RenderToWindow",
+                           "WaitForThreadTermination terminate=set expected=clear",
+                           "ThreadManager freed terminate=set expected=clear",
                            "OutputManager freed"};
     EXPECT_EQ(Scripted.Journal(), Expected);
 }
@@ -286,8 +304,8 @@ TEST_F(RunTest, StartAfterARunEndedOnAnErrorRunsNormally) {
         // The first run: a capture thread's unexpected error, and an expected
         // one that nobody rebuilt for.
         if (Call == 1) {
-            SetEvent(Scripted.ExpectedErrorEvent);
-            SetEvent(Scripted.UnexpectedErrorEvent);
+            SetEvent(Scripted.lastStart.expectedErrorEvent);
+            SetEvent(Scripted.lastStart.unexpectedErrorEvent);
         }
         return OUTCOME_SUCCESS;
     };
@@ -301,7 +319,7 @@ TEST_F(RunTest, StartAfterARunEndedOnAnErrorRunsNormally) {
     ProcessEventsUntil([&] { return Scripted.renderCalls > RendersOfFirstRun + 10; }, "drawing in the second run");
     EXPECT_TRUE(Form.IsLoopRunning());
     EXPECT_EQ(Scripted.initializeCalls.load(), 2) << "no rebuild right after the first set-up";
-    EXPECT_EQ(Scripted.WaitCalls.load(), 0);
+    EXPECT_EQ(Scripted.waitCalls.load(), 0);
     EndRun();
     EXPECT_EQ(ReportLines().count("LoopThread - UnexpectedErrorEvent"), 1);
 }

@@ -14,6 +14,7 @@
 #include "CommonUnit.h"
 #include "DesktopFixture.h"
 #include "ShaderPrograms.h"
+#include "TestDevice.h"
 #include "TextureDescription.h"
 #include "commonTypes.h"
 #include "d3d11/DxgiInterop.h"
@@ -47,10 +48,7 @@ inline void WriteTexture(ID3D11Texture2D* texture, const std::vector<uint32_t>& 
 // the input layout bound to the immediate context, and a linear sampler.
 inline TDX_RESOURCES MakeCaptureResources() {
     TDX_RESOURCES resources;
-    D3D_FEATURE_LEVEL level{};
-    EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                                &resources.Device, &level, &resources.Context),
-              S_OK);
+    resources.Device = test_support::CreateDevice(&resources.Context);
     if (!resources.Device) return resources;
     ID3D11Device* device = resources.Device.Get();
     EXPECT_EQ(device->CreateVertexShader(VertexShaderCode, VertexShaderCodeLength, nullptr, &resources.VertexShader),
@@ -76,17 +74,7 @@ public:
         : DesktopFixture(std::move(outputs)), Resources(MakeCaptureResources()) {}
 
     // The union of the outputs' desktop rectangles.
-    RECT DesktopBounds() const {
-        const auto outputs = desktop->Outputs();
-        RECT bounds = outputs.front().desktop;
-        for (const auto& o : outputs) {
-            bounds.left = std::min(bounds.left, o.desktop.left);
-            bounds.top = std::min(bounds.top, o.desktop.top);
-            bounds.right = std::max(bounds.right, o.desktop.right);
-            bounds.bottom = std::max(bounds.bottom, o.desktop.bottom);
-        }
-        return bounds;
-    }
+    RECT DesktopBounds() const { return test_support::DesktopBoundsOf(desktop->Outputs()); }
 
     // A surface as the output set-up makes it, on the capture device; the
     // output set-up's own adds D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX.

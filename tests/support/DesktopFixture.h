@@ -9,17 +9,11 @@
 
 #include "hosts/sim/SimulatedDesktop.h"
 #include "InstallSimulatedHost.h"
+#include "OutputLayout.h"
 
 namespace duplication_tests {
 
-inline platform::HostOutputDesc MakeOutput(const wchar_t* name, RECT desktop,
-                                           DXGI_MODE_ROTATION rotation = DXGI_MODE_ROTATION_IDENTITY) {
-    platform::HostOutputDesc desc;
-    desc.name = name;
-    desc.desktop = desktop;
-    desc.rotation = rotation;
-    return desc;
-}
+using test_support::MakeOutput;
 
 // Frame memory in panel orientation, as a frame texture's storage would be.
 struct FrameMemory {

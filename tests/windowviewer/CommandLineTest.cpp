@@ -1,4 +1,5 @@
-// The usage box and the conversion of a UTF-8 argv.
+// The usage box, its text for a terminal, and the conversion of a UTF-8 argv.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,21 @@ TEST_P(UsageTest, ShowsTheUsageBoxAndNoWindow) {
 INSTANTIATE_TEST_SUITE_P(Arguments, UsageTest,
                          testing::Values(std::vector<std::wstring>{L"/?"}, std::vector<std::wstring>{L"/output"},
                                          std::vector<std::wstring>{L"-x", L"1"}));
+
+// What the program prints when no desktop can show the box: the box's text
+// with plain line ends.
+TEST(UsageLinesTest, AreTheBoxTextWithoutCarriageReturns) {
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    PrintUsage(stream);
+    std::rewind(stream);
+    std::string printed;
+    for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) printed += static_cast<char>(c);
+    std::fclose(stream);
+    EXPECT_EQ(printed,
+              "The following optional parameters can be used -\n\n  /output [all | n]\t\tto duplicate all outputs or "
+              "the nth output\n /?\t\t\tto display this help section\n");
+}
 
 TEST(Utf8ArgumentsTest, DecodesEveryArgumentAfterTheProgramName) {
     const struct {

@@ -1,5 +1,10 @@
 // Runs the window viewer on the test's thread with the fake engine, on a
 // fresh simulated host, and leaves no window, class or message behind.
+//
+// By default output set-up succeeds and, as the real swap chain does, reports
+// the window visible with WM_OCCLUSION_STATUS; the first drawing closes the
+// window. A loop that goes on calling the engine past the script ends with a
+// failure and a quit message instead of spinning.
 #pragma once
 
 #include <memory>
@@ -9,24 +14,40 @@
 #include <gtest/gtest.h>
 
 #include "FakeEngine.h"
-#include "WindowViewerMain.h"
 #include "InstallSimulatedHost.h"
+#include "MainWindow.h"
+#include "WindowViewerMain.h"
+#include "WindowViewerReset.h"
+
+using test_support::Script;
 
 class LoopFixture : public testing::Test {
 protected:
-    LoopFixture() { SetScript(&script); }
+    LoopFixture() {
+        script.initializeOutput = [](int) {
+            PostMessageW(MainWindow, WM_OCCLUSION_STATUS, 0, 0);
+            return OUTCOME_SUCCESS;
+        };
+        script.renderToWindow = [](int, bool&) {
+            PostMessageW(MainWindow, WM_CLOSE, 0, 0);
+            return OUTCOME_SUCCESS;
+        };
+        script.callLimit = 1000;
+        script.stopRunaway = [] { PostQuitMessage(99); };
+        test_support::SetScript(&script);
+    }
     ~LoopFixture() override {
-        if (MainWindow && IsWindow(MainWindow)) DestroyWindow(MainWindow);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        }
-        UnregisterClassW(MAIN_WINDOW_CLASS, GetModuleHandleW(nullptr));
-        MainWindow = nullptr;
-        SetScript(nullptr);
+        ResetWindowViewer();
+        test_support::SetScript(nullptr);
     }
 
     int Run(const std::vector<std::wstring>& arguments = {}) {
-        return WindowViewerMain<FakeOutputManager, FakeThreadManager, FakeDynamicWait>(arguments);
+        const int code = WindowViewerMain<test_support::FakeOutputManager, test_support::FakeThreadManager,
+                                          test_support::FakeDynamicWait>(arguments);
+        for (const HWND window : script.initializeWindows) {
+            EXPECT_EQ(window, MainWindow) << "every set-up is for the program's window";
+        }
+        return code;
     }
 
     std::vector<std::wstring> BoxTexts() const {
@@ -36,5 +57,5 @@ protected:
     }
 
     std::shared_ptr<platform::sim::SimulatedHost> host = platform::sim::InstallSimulatedHostForTest();
-    LoopScript script;
+    test_support::EngineScript script;
 };

@@ -47,9 +47,9 @@ TEST_F(PresentationLoopTest, SetsUpOnTheFirstPassAndDrawsOnceVisible) {
     EXPECT_EQ(script.Journal(), (Journal{"OutputManager created", "InitializeOutput", "GetSharedSurfaceHandle",
                                        "StartThreads", "RenderToWindow", kFinalWait, kFreed,
                                        "OutputManager freed"}));
-    const StartThreadsArguments& start = script.lastStart;
+    const test_support::StartThreadsArguments& start = script.lastStart;
     EXPECT_EQ(start.singleOutput, -1);
-    EXPECT_EQ(start.outputCount, 2u);
+    EXPECT_EQ(start.outputCount, 2);
     EXPECT_EQ(start.sharedSurfaceHandle, reinterpret_cast<HANDLE>(0x5eed));
     EXPECT_EQ(start.desktopBounds.left, -1920);
     EXPECT_EQ(start.desktopBounds.top, 0);
@@ -73,7 +73,7 @@ TEST_F(PresentationLoopTest, TheChosenOutputReachesSetUpAndThreads) {
     EXPECT_EQ(Run({L"-OUTPUT", L"3"}), 0);
     EXPECT_EQ(script.initializeSingleOutputs, std::vector<INT>{3});
     EXPECT_EQ(script.lastStart.singleOutput, 3);
-    EXPECT_EQ(script.lastStart.outputCount, 1u);
+    EXPECT_EQ(script.lastStart.outputCount, 1);
 }
 
 class QuitCodeTest : public LoopFixture, public testing::WithParamInterface<int> {};

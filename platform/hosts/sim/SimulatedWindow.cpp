@@ -20,9 +20,7 @@ public:
     void FollowToolkit(uint32_t width, uint32_t height, bool shown) override {
         window_->FollowToolkit(width, height, shown);
     }
-    void Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height) override {
-        window_->Present(pixels, pitch, width, height);
-    }
+    void Present(const ConstPixelBlock& image) override { window_->Present(image); }
     bool OfferStorage(uint32_t width, uint32_t height, PresentationStorage& storage) override {
         return window_->OfferStorage(width, height, storage);
     }
@@ -40,6 +38,7 @@ private:
 
 SimulatedWindow::SimulatedWindow(const HostWindowParams& params, uintptr_t nativeHandle)
     : title_(params.title),
+      icon_(params.icon),
       x_(params.x),
       y_(params.y),
       nativeHandle_(nativeHandle),
@@ -136,10 +135,10 @@ bool SimulatedWindow::Deliver(const Event& event) {
     return true;
 }
 
-void SimulatedWindow::Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height) {
-    if (pixels == nullptr || pitch < uint64_t(width) * 4) return;
+void SimulatedWindow::Present(const ConstPixelBlock& image) {
+    if (image.data == nullptr || image.rowPitch < uint64_t(image.width) * 4) return;
     std::lock_guard lock(imageMutex_);
-    Record(pixels, pitch, width, height);
+    Record(image.data, image.rowPitch, image.width, image.height);
 }
 
 bool SimulatedWindow::OfferStorage(uint32_t width, uint32_t height, PresentationStorage& storage) {

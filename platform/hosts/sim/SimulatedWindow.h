@@ -41,7 +41,7 @@ public:
     void Pump() override;
     // The toolkit's size and visibility become the window's, told to the sink at once.
     void FollowToolkit(uint32_t width, uint32_t height, bool shown) override;
-    void Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height) override;
+    void Present(const ConstPixelBlock& image) override;
     // With SetOffersStorage(true): three buffers, which show as Present
     // shows, except that an image equal to the one shown is skipped.
     bool OfferStorage(uint32_t width, uint32_t height, PresentationStorage& storage) override;
@@ -65,6 +65,7 @@ public:
     bool IsShown() const { return shown_; }
     bool IsDestroyed() const { return destroyed_; }
     const std::wstring& Title() const { return title_; }
+    const std::shared_ptr<const HostWindowIcon>& Icon() const { return icon_; }
     int32_t X() const { return x_; }
     int32_t Y() const { return y_; }
     uintptr_t NativeHandle() const { return nativeHandle_; }
@@ -97,6 +98,7 @@ private:
     bool VisibleNow() const;
 
     const std::wstring title_;
+    const std::shared_ptr<const HostWindowIcon> icon_;
     const int32_t x_;
     const int32_t y_;
     const uintptr_t nativeHandle_;

@@ -102,26 +102,25 @@ bool WaylandSurfacePresenter::Commit() {
     return true;
 }
 
-bool WaylandSurfacePresenter::Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height,
-                                      uint32_t surfaceWidth, uint32_t surfaceHeight, const RECT* changed,
-                                      uint32_t changedCount) {
+bool WaylandSurfacePresenter::Present(const ConstPixelBlock& image, uint32_t surfaceWidth, uint32_t surfaceHeight,
+                                      const RECT* changed, uint32_t changedCount) {
     const bool resized = surfaceWidth != width_ || surfaceHeight != height_;
-    if (!Resize(surfaceWidth, surfaceHeight) || pixels == nullptr) return false;
+    if (!Resize(surfaceWidth, surfaceHeight) || image.data == nullptr) return false;
     if (!uncommitted_) damage_.clear();
     const RECT whole{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)};
-    if (width != width_ || height != height_) {
+    if (image.width != width_ || image.height != height_) {
         scaled_.resize(size_t{width_} * height_ * 4);
-        toolkit::ScaleImage(toolkit::SourceImage{{pixels, pitch, width, height}}, PixelBlock{scaled_.data(), width_ * 4, width_, height_},
+        toolkit::ScaleImage(toolkit::SourceImage{image}, PixelBlock{scaled_.data(), width_ * 4, width_, height_},
                             scaleColumns_);
         TakeChangedRows(scaled_.data(), width_ * 4, whole);
     } else if (changed == nullptr || resized) {
-        TakeChangedRows(pixels, pitch, whole);
+        TakeChangedRows(image.data, image.rowPitch, whole);
     } else {
         for (uint32_t i = 0; i < changedCount; ++i) {
             const RECT rect{std::max<LONG>(changed[i].left, 0), std::max<LONG>(changed[i].top, 0),
                             std::min<LONG>(changed[i].right, whole.right),
                             std::min<LONG>(changed[i].bottom, whole.bottom)};
-            if (rect.right > rect.left && rect.bottom > rect.top) TakeChangedRows(pixels, pitch, rect);
+            if (rect.right > rect.left && rect.bottom > rect.top) TakeChangedRows(image.data, image.rowPitch, rect);
         }
     }
     // A new size must be shown even when its picture is black.

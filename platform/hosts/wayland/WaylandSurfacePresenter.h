@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include "WaylandShmBuffer.h"
+#include "pixels/PixelBlock.h"
 
 struct wl_shm;
 struct wl_surface;
@@ -25,11 +26,11 @@ class WaylandSurfacePresenter {
 public:
     WaylandSurfacePresenter(wl_shm* shm, wl_surface* surface) : shm_(shm), surface_(surface) {}
 
-    // Shows `pixels` (scaled to the surface size when the sizes differ);
+    // Shows `image` (scaled to the surface size when the sizes differ);
     // `changed` (null: unknown) bounds what differs from the previous image
     // of the same size. False when nothing had to be committed.
-    bool Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height, uint32_t surfaceWidth,
-                 uint32_t surfaceHeight, const RECT* changed, uint32_t changedCount);
+    bool Present(const ConstPixelBlock& image, uint32_t surfaceWidth, uint32_t surfaceHeight, const RECT* changed,
+                 uint32_t changedCount);
     // Commits what the surface showed last (black at first), at its size.
     bool Repaint(uint32_t surfaceWidth, uint32_t surfaceHeight);
 

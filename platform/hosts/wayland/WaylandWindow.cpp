@@ -191,18 +191,16 @@ void WaylandWindow::CommitFrame(bool committed) {
     connection_->Flush();
 }
 
-void WaylandWindow::Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height) {
+void WaylandWindow::Present(const ConstPixelBlock& image) {
     std::lock_guard lock(mutex_);
     if (!shown_ || !configured_) return;
-    CommitFrame(presenter_->Present(pixels, pitch, width, height, width_.load(), height_.load(), nullptr, 0));
+    CommitFrame(presenter_->Present(image, width_.load(), height_.load(), nullptr, 0));
 }
 
-void WaylandWindow::PresentChanged(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height,
-                                   const RECT* changed, uint32_t changedCount) {
+void WaylandWindow::PresentChanged(const ConstPixelBlock& image, const RECT* changed, uint32_t changedCount) {
     std::lock_guard lock(mutex_);
     if (!shown_ || !configured_) return;
-    CommitFrame(presenter_->Present(pixels, pitch, width, height, width_.load(), height_.load(), changed,
-                                    changedCount));
+    CommitFrame(presenter_->Present(image, width_.load(), height_.load(), changed, changedCount));
 }
 
 void WaylandWindow::WaitForVerticalBlank() {

@@ -39,8 +39,8 @@ public:
     void SetClientSize(uint32_t width, uint32_t height) override;
     bool IsVisible() override { return visible_.load(); }
     void Pump() override;
-    void Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height) override;
-    void PresentChanged(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height, const RECT* changed,
+    void Present(const ConstPixelBlock& image) override;
+    void PresentChanged(const ConstPixelBlock& image, const RECT* changed,
                         uint32_t changedCount) override;
     void WaitForVerticalBlank() override;
 

@@ -198,13 +198,12 @@ void X11Window::Pump() {
     }
 }
 
-void X11Window::Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height) {
-    presenter_->Present(pixels, pitch, width, height, width_.load(), height_.load());
+void X11Window::Present(const ConstPixelBlock& image) {
+    presenter_->Present(image, width_.load(), height_.load());
 }
 
-void X11Window::PresentChanged(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height,
-                               const RECT* changed, uint32_t changedCount) {
-    presenter_->Present(pixels, pitch, width, height, width_.load(), height_.load(), changed, changedCount);
+void X11Window::PresentChanged(const ConstPixelBlock& image, const RECT* changed, uint32_t changedCount) {
+    presenter_->Present(image, width_.load(), height_.load(), changed, changedCount);
 }
 
 bool X11Window::OfferStorage(uint32_t width, uint32_t height, PresentationStorage& storage) {

@@ -310,31 +310,30 @@ void X11WindowPresenter::Show(Buffer& buffer) {
     pacePoint_ = std::chrono::steady_clock::now();
 }
 
-void X11WindowPresenter::Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height,
-                                 uint32_t clientWidth, uint32_t clientHeight, const RECT* changed,
-                                 uint32_t changedCount) {
+void X11WindowPresenter::Present(const ConstPixelBlock& image, uint32_t clientWidth, uint32_t clientHeight,
+                                 const RECT* changed, uint32_t changedCount) {
     std::lock_guard lock(mutex_);
     const uint8_t* previous = lastPixels_;
     // A present that shows nothing breaks the chain the next hint relies on.
     lastPixels_ = nullptr;
-    if (pixels == nullptr || clientWidth == 0 || clientHeight == 0 || connection_->Broken()) return;
+    if (image.data == nullptr || clientWidth == 0 || clientHeight == 0 || connection_->Broken()) return;
     // Buffers once offered may hold any image: copies start on fresh ones.
     if (clientWidth != width_ || clientHeight != height_ || offered_) ResizeBuffers(clientWidth, clientHeight, 2);
     DrainEvents();
     const int next = lastShown_ == 0 ? 1 : 0;
     Buffer& buffer = buffers_[next];
     MakeReady(buffer);
-    const bool hinted = changed != nullptr && lastShown_ >= 0 && previous == pixels && width == width_ &&
-                        height == height_;
+    const bool hinted = changed != nullptr && lastShown_ >= 0 && previous == image.data && image.width == width_ &&
+                        image.height == height_;
     uint32_t top = 0;
     uint32_t bottom = height_;
     if (hinted) {
-        CopyChanges(buffer, pixels, pitch, changed, changedCount, top, bottom);
+        CopyChanges(buffer, image.data, image.rowPitch, changed, changedCount, top, bottom);
     } else {
-        toolkit::ScaleImage(toolkit::SourceImage{{pixels, pitch, width, height}}, PixelBlock{buffer.Data(), width_ * 4, width_, height_},
+        toolkit::ScaleImage(toolkit::SourceImage{image}, PixelBlock{buffer.Data(), width_ * 4, width_, height_},
                             scaleColumns_);
     }
-    lastPixels_ = pixels;
+    lastPixels_ = image.data;
     FindChanges(buffer, top, bottom);
     // Skipped, the buffer still differs from the screen only inside lastChanges_.
     if (changed_.empty()) {

@@ -39,10 +39,10 @@ public:
     X11WindowPresenter& operator=(const X11WindowPresenter&) = delete;
 
     // `changed` (may be null: unknown) holds every pixel that differs from the
-    // image of the previous Present with the same `pixels`; then only those
-    // parts are copied and compared.
-    void Present(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height, uint32_t clientWidth,
-                 uint32_t clientHeight, const RECT* changed = nullptr, uint32_t changedCount = 0);
+    // image of the previous Present with the same `image.data`; then only
+    // those parts are copied and compared.
+    void Present(const ConstPixelBlock& image, uint32_t clientWidth, uint32_t clientHeight,
+                 const RECT* changed = nullptr, uint32_t changedCount = 0);
     // Shared-memory buffers of `width` x `height` for the caller to draw
     // into; false (and the copying Present only) without shared memory, on a
     // screen of another pixel format, or when the server refuses a segment.

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "ProjectIcon.h"
 #include "X11Reply.h"
 #include "hosts/toolkit/TextEncoding.h"
 #include "X11Text.h"
@@ -33,18 +32,16 @@ std::string Latin1(std::wstring_view text) {
     return bytes;
 }
 
-// _NET_WM_ICON: width, height and the ARGB rows of every size, one after another.
-const std::vector<uint32_t>& IconProperty() {
-    static const std::vector<uint32_t> words = [] {
-        std::vector<uint32_t> all;
-        for (uint32_t size : skyrift::kWindowIconSizes) {
-            const std::vector<uint32_t> pixels = skyrift::DrawProjectIcon(size);
-            all.push_back(size);
-            all.push_back(size);
-            all.insert(all.end(), pixels.begin(), pixels.end());
-        }
-        return all;
-    }();
+// _NET_WM_ICON: width, height and the ARGB rows of every size, one after
+// another. An image whose pixels do not fill its size is left out.
+std::vector<uint32_t> IconProperty(const HostWindowIcon& icon) {
+    std::vector<uint32_t> words;
+    for (const HostWindowIconImage& image : icon) {
+        if (image.size == 0 || image.pixels.size() != size_t{image.size} * image.size) continue;
+        words.push_back(image.size);
+        words.push_back(image.size);
+        words.insert(words.end(), image.pixels.begin(), image.pixels.end());
+    }
     return words;
 }
 
@@ -110,8 +107,10 @@ void SetWindowProperties(xcb_connection_t* c, xcb_window_t window, const X11Wind
     hints[17] = kStaticGravity;
     SetWords(c, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, hints, kSizeHintsWords);
 
-    const std::vector<uint32_t>& icon = IconProperty();
-    SetWords(c, window, atoms.netWmIcon, XCB_ATOM_CARDINAL, icon.data(), icon.size());
+    if (params.icon) {
+        const std::vector<uint32_t> icon = IconProperty(*params.icon);
+        if (!icon.empty()) SetWords(c, window, atoms.netWmIcon, XCB_ATOM_CARDINAL, icon.data(), icon.size());
+    }
     SetWords(c, window, atoms.wmProtocols, XCB_ATOM_ATOM, &atoms.wmDeleteWindow, 1);
 }
 

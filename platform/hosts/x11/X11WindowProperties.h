@@ -1,7 +1,8 @@
 // The properties by which window managers, docks and task lists know a
 // top-level window of ours (ICCCM and EWMH): its title in the old and the new
 // form, its program (WM_CLASS, the process and its machine), the place and
-// size it asked for, its icon, and the close protocol.
+// size it asked for, the icon its creation parameters carry, and the close
+// protocol.
 #pragma once
 
 #include <cstdint>

@@ -1,14 +1,12 @@
 #include "SystemFixture.h"
 
-#include <algorithm>
-#include <climits>
 #include <cstring>
 
 #include "InstallSimulatedHost.h"
-#include "MainWindow.h"
 #include "OutputManager.h"
 #include "ThreadManager.h"
 #include "WindowViewerMain.h"
+#include "WindowViewerReset.h"
 #include "d3d11/Device.h"
 #include "d3d11/DeviceRegistry.h"
 
@@ -19,24 +17,9 @@ using platform::sim::SimulatedDesktop;
 using platform::sim::SimulatedHost;
 using platform::sim::SimulatedWindow;
 
-platform::HostOutputDesc MakeOutput(const wchar_t* Name, RECT Desktop, DXGI_MODE_ROTATION Rotation) {
-    HostOutputDesc Output;
-    Output.name = Name;
-    Output.desktop = Desktop;
-    Output.rotation = Rotation;
-    return Output;
-}
-
 RECT CapturedBounds(const std::vector<HostOutputDesc>& Outputs, INT SingleOutput) {
     if (SingleOutput >= 0) return Outputs.at(static_cast<size_t>(SingleOutput)).desktop;
-    RECT Bounds{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    for (const HostOutputDesc& Output : Outputs) {
-        Bounds.left = std::min(Bounds.left, Output.desktop.left);
-        Bounds.top = std::min(Bounds.top, Output.desktop.top);
-        Bounds.right = std::max(Bounds.right, Output.desktop.right);
-        Bounds.bottom = std::max(Bounds.bottom, Output.desktop.bottom);
-    }
-    return Bounds;
+    return test_support::DesktopBoundsOf(Outputs);
 }
 
 Image ExpectedDesktop(const SimulatedDesktop& Desktop, INT SingleOutput, const platform::HostPointerShape* Pointer) {
@@ -170,14 +153,7 @@ ViewerRun::~ViewerRun() {
 
 void ViewerRun::Run(std::vector<std::wstring> Arguments) {
     ExitCode = WindowViewerMain<TOutputManager, TThreadmanager<TPlainThreadForm>, TDYNAMIC_WAIT>(Arguments);
-    // After an unexpected error the window stays, as it would until the
-    // process ends; the next run needs the class and the queue clean.
-    if (MainWindow && IsWindow(MainWindow)) DestroyWindow(MainWindow);
-    MSG Message;
-    while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) {
-    }
-    UnregisterClassW(MAIN_WINDOW_CLASS, GetModuleHandleW(nullptr));
-    MainWindow = nullptr;
+    ResetWindowViewer();
     HasEnded = true;
 }
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "OutputLayout.h"
 #include "PresentationFixture.h"
 #include "hosts/sim/SimulatedDesktop.h"
 #include "hosts/sim/SimulatedHost.h"
@@ -28,8 +29,7 @@ using presentation_test::Image;
 // generous for the sanitizer builds.
 constexpr std::chrono::seconds PATIENCE{30};
 
-platform::HostOutputDesc MakeOutput(const wchar_t* Name, RECT Desktop,
-                                    DXGI_MODE_ROTATION Rotation = DXGI_MODE_ROTATION_IDENTITY);
+using test_support::MakeOutput;
 
 // The part of the desktop that SingleOutput (< 0: all outputs) covers.
 RECT CapturedBounds(const std::vector<platform::HostOutputDesc>& Outputs, INT SingleOutput);

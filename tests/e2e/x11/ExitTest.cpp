@@ -1,6 +1,7 @@
 // How the program ends: on a message box (shown, waited for, exit code 0
 // once closed), and at once with exit code 1 when its display cannot be
-// opened.
+// opened (0 when it was only asked for its usage, which standard error then
+// shows).
 #include "ViewerDesktop.h"
 
 namespace x11e2e {
@@ -51,6 +52,8 @@ TEST_F(WindowDestroyed, ByAnotherClientTheProgramEndsWithCodeZero) {
 struct UnreachableCase {
     const char* name;
     const char* display;
+    std::vector<std::string> arguments;
+    int exitCode;
     const char* said;  // a part of what standard error must say
 };
 
@@ -58,20 +61,24 @@ void PrintTo(const UnreachableCase& c, std::ostream* out) { *out << c.name; }
 
 class UnreachableDisplay : public ::testing::TestWithParam<UnreachableCase> {};
 
-TEST_P(UnreachableDisplay, SaysWhichAndWhyAndEndsWithCodeOne) {
-    ViewerProcess viewer(GetParam().display, {});
+TEST_P(UnreachableDisplay, SaysWhyOnStandardErrorAndEnds) {
+    ViewerProcess viewer(GetParam().display, GetParam().arguments);
     ASSERT_TRUE(viewer.Started());
     // Ended rather than running on something else; the time it takes is the
     // benchmark's business.
-    EXPECT_EQ(viewer.WaitForExit(std::chrono::seconds(20)), 1) << viewer.Output();
+    EXPECT_EQ(viewer.WaitForExit(std::chrono::seconds(20)), GetParam().exitCode) << viewer.Output();
     EXPECT_NE(viewer.Output().find(GetParam().said), std::string::npos) << viewer.Output();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Displays, UnreachableDisplay,
-    ::testing::Values(UnreachableCase{"NoServer", ":60999", "\":60999\": no X server"},
-                      UnreachableCase{"Garbage", "not a display", "\"not a display\": this is no valid display name"},
-                      UnreachableCase{"NoneNamed", "", "no X display is named"}),
+    ::testing::Values(UnreachableCase{"NoServer", ":60999", {}, 1, "\":60999\": no X server"},
+                      UnreachableCase{"Garbage", "not a display", {}, 1,
+                                      "\"not a display\": this is no valid display name"},
+                      UnreachableCase{"NoneNamed", "", {}, 1, "no X display is named"},
+                      UnreachableCase{"HelpWithoutServer", ":60999", {"/?"}, 0, "  /output [all | n]\t\t"},
+                      UnreachableCase{"HelpWithoutDisplay", "", {"--help"}, 0, "/?\t\t\tto display this help"},
+                      UnreachableCase{"OptionWithoutValue", "", {"/output"}, 0, "The following optional"}),
     [](const ::testing::TestParamInfo<UnreachableCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

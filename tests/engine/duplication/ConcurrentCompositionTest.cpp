@@ -11,6 +11,7 @@
 #include "Displaymanager.h"
 #include "DuplicationManager.h"
 #include "SimulatedDesktopRandomScript.h"
+#include "TestDevice.h"
 
 using namespace duplication_tests;
 
@@ -26,10 +27,8 @@ TEST(ConcurrentComposition, CaptureThreadsComposeTheDesktopUnderTheKeyedMutex) {
     const ComPtr<ID3D11Texture2D> surface =
         fixture.MakeSharedSurface(width, height, D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX);
     ASSERT_TRUE(surface);
-    ComPtr<IDXGIResource> resource;
-    ASSERT_EQ(surface.As(&resource), S_OK);
-    HANDLE handle = nullptr;
-    ASSERT_EQ(resource->GetSharedHandle(&handle), S_OK);
+    const HANDLE handle = test_support::SharedHandleOf(surface.Get());
+    ASSERT_NE(handle, nullptr);
     ComPtr<IDXGIKeyedMutex> presenterMutex;
     ASSERT_EQ(surface.As(&presenterMutex), S_OK);
 
@@ -41,10 +40,9 @@ TEST(ConcurrentComposition, CaptureThreadsComposeTheDesktopUnderTheKeyedMutex) {
     for (uint32_t index = 0; index < count; ++index) {
         threads.emplace_back([&, index] {
             TDX_RESOURCES resources = MakeCaptureResources();
-            ComPtr<ID3D11Texture2D> shared;
-            ASSERT_EQ(resources.Device->OpenSharedResource(handle, IID_PPV_ARGS(&shared)), S_OK);
-            ComPtr<IDXGIKeyedMutex> mutex;
-            ASSERT_EQ(shared.As(&mutex), S_OK);
+            ASSERT_TRUE(resources.Device);
+            const auto [shared, mutex] = test_support::OpenSharedSurface(resources.Device.Get(), handle);
+            ASSERT_TRUE(mutex);
             TDisplayManager display;
             display.InitializeResources(resources);
             TDuplicationManager duplication;

@@ -6,17 +6,16 @@
 #include <cstring>
 
 #include "InstallSimulatedHost.h"
+#include "OutputLayout.h"
 #include "SimulatedWindowOf.h"
+#include "TestDevice.h"
+#include "TestWindow.h"
 #include "TextureDescription.h"
 
 namespace presentation_test {
 namespace {
 
 constexpr wchar_t WINDOW_CLASS[] = L"PresentationTestWindow";
-
-LRESULT CALLBACK TestWindowProc(HWND Hwnd, UINT Message, WPARAM WParam, LPARAM LParam) {
-    return DefWindowProcW(Hwnd, Message, WParam, LParam);
-}
 
 uint32_t Channel(uint32_t Pixel, int Shift) { return (Pixel >> Shift) & 0xFF; }
 
@@ -88,16 +87,12 @@ std::string DescribePixel(uint32_t Pixel) {
 bool CaptureSide::Open(HANDLE SharedSurfaceHandle) {
     Surface.Reset();
     KeyedMutex.Reset();
-    HRESULT hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                                   &Device, nullptr, &Context);
-    EXPECT_EQ(hr, S_OK);
-    if (FAILED(hr)) return false;
-    hr = Device->OpenSharedResource(SharedSurfaceHandle, IID_PPV_ARGS(&Surface));
-    EXPECT_EQ(hr, S_OK);
-    if (FAILED(hr)) return false;
-    hr = Surface.As(&KeyedMutex);
-    EXPECT_EQ(hr, S_OK);
-    return SUCCEEDED(hr);
+    Device = test_support::CreateDevice(&Context);
+    if (!Device) return false;
+    auto [Opened, OpenedMutex] = test_support::OpenSharedSurface(Device.Get(), SharedSurfaceHandle);
+    Surface = Opened;
+    KeyedMutex = OpenedMutex;
+    return KeyedMutex != nullptr;
 }
 
 void CaptureSide::Compose(const Image& Picture) {
@@ -132,12 +127,7 @@ D3D11_TEXTURE2D_DESC CaptureSide::SurfaceDesc() {
 
 void PresentationTest::SetUp() {
     Host = platform::sim::InstallSimulatedHostForTest();
-    WNDCLASSEXW Class{};
-    Class.cbSize = sizeof(Class);
-    Class.lpfnWndProc = TestWindowProc;
-    Class.hInstance = GetModuleHandleW(nullptr);
-    Class.lpszClassName = WINDOW_CLASS;
-    RegisterClassExW(&Class);  // already there after the first test
+    ASSERT_NE(test_support::RegisterTestWindowClass(WINDOW_CLASS, DefWindowProcW), 0);
 }
 
 void PresentationTest::TearDown() {
@@ -160,23 +150,15 @@ void PresentationTest::Restart() {
 void PresentationTest::SetOutputs(const std::vector<RECT>& DesktopRects) {
     std::vector<platform::HostOutputDesc> Outputs;
     for (size_t Index = 0; Index < DesktopRects.size(); ++Index) {
-        platform::HostOutputDesc Output;
-        Output.name = L"\\\\.\\DISPLAY" + std::to_wstring(Index + 1);
-        Output.desktop = DesktopRects[Index];
-        Outputs.push_back(Output);
+        const std::wstring Name = L"\\\\.\\DISPLAY" + std::to_wstring(Index + 1);
+        Outputs.push_back(test_support::MakeOutput(Name.c_str(), DesktopRects[Index]));
     }
     Host->Outputs().Set(std::move(Outputs));
 }
 
 HWND PresentationTest::CreateShownWindow(UINT ClientWidth, UINT ClientHeight) {
-    RECT Frame{0, 0, static_cast<LONG>(ClientWidth), static_cast<LONG>(ClientHeight)};
-    AdjustWindowRect(&Frame, WS_OVERLAPPEDWINDOW, FALSE);
-    Window = CreateWindowExW(0, WINDOW_CLASS, L"Presentation test", WS_OVERLAPPEDWINDOW, 0, 0,
-                             Frame.right - Frame.left, Frame.bottom - Frame.top, nullptr, nullptr,
-                             GetModuleHandleW(nullptr), nullptr);
+    Window = test_support::CreateShownTestWindow(WINDOW_CLASS, L"Presentation test", ClientWidth, ClientHeight);
     EXPECT_NE(Window, nullptr);
-    ShowWindow(Window, SW_SHOW);
-    PumpMessages();
     RECT Client{};
     GetClientRect(Window, &Client);
     EXPECT_EQ(Client.right, static_cast<LONG>(ClientWidth));
@@ -195,10 +177,7 @@ void PresentationTest::ResizeWindow(UINT ClientWidth, UINT ClientHeight) {
     PumpMessages();
 }
 
-void PresentationTest::PumpMessages() {
-    MSG Message{};
-    while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&Message);
-}
+void PresentationTest::PumpMessages() { test_support::DispatchPendingMessages(); }
 
 void PresentationTest::StartSingle(UINT SurfaceWidth, UINT SurfaceHeight, UINT ClientWidth, UINT ClientHeight) {
     SetOutputs({RECT{0, 0, static_cast<LONG>(SurfaceWidth), static_cast<LONG>(SurfaceHeight)}});

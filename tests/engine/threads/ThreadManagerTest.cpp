@@ -5,6 +5,7 @@
 
 #include "OwnedHandle.h"
 #include "SystemFixture.h"
+#include "TestDevice.h"
 #include "ThreadManager.h"
 #include "TextureDescription.h"
 #include "d3d11/DxgiInterop.h"
@@ -40,19 +41,16 @@ protected:
         TerminateThreadsEvent = TOwnedHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         SingleOutput = Single;
         Bounds = CapturedBounds(Desktop->Outputs(), Single);
-        D3D_FEATURE_LEVEL Level{};
-        ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                                    &Device, &Level, nullptr),
-                  S_OK);
+        Device = test_support::CreateDevice();
+        ASSERT_TRUE(Device);
         const D3D11_TEXTURE2D_DESC Desc = test_support::TextureDesc(
             static_cast<UINT>(Bounds.right - Bounds.left), static_cast<UINT>(Bounds.bottom - Bounds.top),
             D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, D3D11_USAGE_DEFAULT, 0,
             D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX);
         ASSERT_EQ(Device->CreateTexture2D(&Desc, nullptr, &Surface), S_OK);
         ASSERT_EQ(Surface.As(&KeyedMutex), S_OK);
-        ComPtr<IDXGIResource> Resource;
-        ASSERT_EQ(Surface.As(&Resource), S_OK);
-        ASSERT_EQ(Resource->GetSharedHandle(&SharedHandle), S_OK);
+        SharedHandle = test_support::SharedHandleOf(Surface.Get());
+        ASSERT_NE(SharedHandle, nullptr);
     }
 
     TOUTCOME Start(INT OutputCount) {

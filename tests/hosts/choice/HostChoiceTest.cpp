@@ -101,6 +101,21 @@ TEST(HostChoice, AScreenThatCannotBeCapturedIsToldInABox) {
     EXPECT_EQ(choice.problem, "");
 }
 
+// A program that only shows a box (the usage) needs no capture: the same
+// screen serves it, and no box about capture comes first.
+TEST(HostChoice, ForMessageBoxesAScreenThatCannotBeCapturedServes) {
+    if (!ProgramOnPath("Xvfb")) GTEST_SKIP() << "no Xvfb";
+    XvfbServer server("640x480x8");
+    ASSERT_TRUE(server.Running());
+    const ScopedVariable asked("SKYRIFT_HOST", std::nullopt);
+    const ScopedVariable wayland("WAYLAND_DISPLAY", std::nullopt);
+    const ScopedVariable display("DISPLAY", server.Display());
+    const platform::HostChoice choice = platform::ChooseHost(platform::kAnyHostKind, platform::HostNeed::MessageBoxes);
+    ASSERT_TRUE(choice.host);
+    EXPECT_STREQ(choice.host->Name(), "x11");
+    EXPECT_FALSE(choice.userTold);
+}
+
 TEST(HostChoice, TheSimulatedHostHasADesktopToShow) {
     const ScopedVariable asked("SKYRIFT_HOST", "sim");
     const std::shared_ptr<platform::IHost> host = platform::ChooseHost(platform::kAnyHostKind).host;

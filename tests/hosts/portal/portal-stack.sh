@@ -45,7 +45,7 @@ cleanup() {
   local status=$?
   # Services the bus started end with it, a moment after the run; a
   # failure here must not end the clean-up before the work folder goes.
-  if ((made_user)); then remove_test_user "$user" || true; fi
+  if ((made_user)); then remove_test_user "$user" --force || true; fi
   rm -rf "$work"
   exit "$status"
 }

@@ -53,12 +53,12 @@ TEST(SimulatedClockTest, RealTimeModeFollowsTheSteadyClock) {
 }
 
 TEST(SimulatedWindowTest, PresentKeepsACopyOfTheLastImage) {
-    SimulatedWindow window(platform::HostWindowParams{L"w", 0, 0, 4, 2, L""});
+    SimulatedWindow window(platform::HostWindowParams{L"w", 0, 0, 4, 2, L"", nullptr});
     // A 2 x 2 image in rows of 12 bytes, the last 4 of each row padding.
     const uint8_t pixels[] = {1, 2, 3, 4, 5, 6, 7, 8, 0xEE, 0xEE, 0xEE, 0xEE,
                               9, 10, 11, 12, 13, 14, 15, 16, 0xEE, 0xEE, 0xEE, 0xEE};
-    window.Present(pixels, 12, 2, 2);
-    window.Present(pixels, 12, 2, 2);
+    window.Present({pixels, 12, 2, 2});
+    window.Present({pixels, 12, 2, 2});
     EXPECT_EQ(window.PresentCount(), 2u);
     const SimulatedWindow::Image image = window.LastPresented();
     EXPECT_EQ(image.width, 2u);
@@ -70,7 +70,7 @@ TEST(SimulatedWindowTest, PresentKeepsACopyOfTheLastImage) {
 }
 
 TEST(SimulatedWindowTest, NoticesWaitForPumpAndStopWhenTheLeaseEnds) {
-    auto window = std::make_shared<SimulatedWindow>(platform::HostWindowParams{L"w", 0, 0, 10, 10, L""});
+    auto window = std::make_shared<SimulatedWindow>(platform::HostWindowParams{L"w", 0, 0, 10, 10, L"", nullptr});
     auto lease = SimulatedWindow::Lease(window);
     EXPECT_EQ(SimulatedWindow::Behind(lease.get()), window);
     test_support::RecordingWindowSink sink;
@@ -141,7 +141,7 @@ TEST(SimulatedHostTest, OutputsAndDuplicationProvider) {
 
 TEST(SimulatedHostTest, WindowsListsLiveNativeWindowsInCreationOrder) {
     SimulatedHost host;
-    auto first = host.Windows().CreateTopLevel(platform::HostWindowParams{L"first", 0, 0, 1, 1, L""});
+    auto first = host.Windows().CreateTopLevel(platform::HostWindowParams{L"first", 0, 0, 1, 1, L"", nullptr});
     auto second = host.Windows().WrapNative(77);
     ASSERT_EQ(host.Windows().Live().size(), 2u);
     EXPECT_EQ(host.Windows().Live()[0]->Title(), L"first");

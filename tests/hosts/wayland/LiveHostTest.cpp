@@ -193,7 +193,7 @@ TEST_F(WaylandLiveHost, FramesStartWholeThenCarryWhatChangedAndEndWithTheLayout)
         for (uint32_t x = 10; x < 30; ++x) image[(y * 320 + x) * 4 + 1] = 0xFF;
     }
     const RECT patch{10, 10, 30, 30};
-    window->PresentChanged(image.data(), 320 * 4, 320, 240, &patch, 1);
+    window->PresentChanged({image.data(), 320 * 4, 320, 240}, &patch, 1);
     ASSERT_TRUE(AcquireUntil(capture,
                              [&] { return capture.Pixel(215, 115) == (kPaintColour | 0xFF00); }));
     uint64_t damaged = 0;
@@ -273,11 +273,11 @@ TEST_F(WaylandLiveHost, WindowsFollowConfiguresCloseRequestsAndOcclusion) {
 
     // Presents paced by frame callbacks; an unchanged image is not committed again.
     std::vector<uint8_t> image = SolidImage(500, 250, kPaintColour);
-    window->Present(image.data(), 500 * 4, 500, 250);
+    window->Present({image.data(), 500 * 4, 500, 250});
     const uint64_t commits = window->CommitCount();
     for (int i = 0; i < 3; ++i) {
         window->WaitForVerticalBlank();
-        window->Present(image.data(), 500 * 4, 500, 250);
+        window->Present({image.data(), 500 * 4, 500, 250});
     }
     EXPECT_EQ(window->CommitCount(), commits);
     EXPECT_TRUE(window->IsVisible());
@@ -285,7 +285,7 @@ TEST_F(WaylandLiveHost, WindowsFollowConfiguresCloseRequestsAndOcclusion) {
     // On a workspace nobody looks at, frame callbacks stop: occluded.
     ASSERT_TRUE(Command("[title=\"^Skyrift window$\"] move to workspace 9"));
     image = SolidImage(500, 250, kLeftColour);
-    window->Present(image.data(), 500 * 4, 500, 250);
+    window->Present({image.data(), 500 * 4, 500, 250});
     window->WaitForVerticalBlank();
     window->Pump();
     EXPECT_FALSE(window->IsVisible());

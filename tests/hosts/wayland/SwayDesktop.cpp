@@ -37,7 +37,7 @@ std::unique_ptr<platform::wayland::WaylandWindow> SwayDesktop::PaintWindow(const
     auto window = platform::wayland::WaylandWindow::Create(compositor_->Socket(), params, 60);
     if (!window) return nullptr;
     window->Show(true);
-    window->Present(image.data(), params.clientWidth * 4, params.clientWidth, params.clientHeight);
+    window->Present({image.data(), params.clientWidth * 4, params.clientWidth, params.clientHeight});
     const std::string place = "[title=\"^" + title + "$\"] move absolute position " + std::to_string(area.left) +
                               " " + std::to_string(area.top);
     if (!compositor_->CommandWhenReady(place, kDeadline)) return nullptr;

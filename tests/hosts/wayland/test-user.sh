@@ -7,6 +7,6 @@ user=skyrift-wayland
 [[ $(id -u) -eq 0 ]] || exit 0
 case "${1:-}" in
   create) create_test_user "$user" || true ;;
-  remove) remove_test_user "$user" ;;
+  remove) remove_test_user "$user" || true ;;
   *) echo "usage: $0 create|remove" >&2; exit 2 ;;
 esac

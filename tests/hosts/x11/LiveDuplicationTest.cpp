@@ -205,12 +205,12 @@ TEST_F(LiveDuplication, OurOwnWindowsRepaintsPassUntilTheNestedPictureSettles) {
     std::vector<uint32_t> shown(32 * 16);
     for (uint32_t i = 0; i < nested; ++i) {
         std::fill(shown.begin(), shown.end(), 0x00102030 + i);
-        window->Present(reinterpret_cast<const uint8_t*>(shown.data()), 32 * 4, 32, 16);
+        window->Present({reinterpret_cast<const uint8_t*>(shown.data()), 32 * 4, 32, 16});
         ASSERT_EQ(Acquire(*duplication, image, frame), S_OK) << "present " << i;
         EXPECT_EQ(image.At(131, 115), 0xFF102030u + i);
     }
     std::fill(shown.begin(), shown.end(), 0x00C0FFEE);
-    window->Present(reinterpret_cast<const uint8_t*>(shown.data()), 32 * 4, 32, 16);
+    window->Present({reinterpret_cast<const uint8_t*>(shown.data()), 32 * 4, 32, 16});
     EXPECT_EQ(Acquire(*duplication, image, frame, 300), DXGI_ERROR_WAIT_TIMEOUT);
 
     // A change elsewhere brings the held-back repaint along with it.

@@ -148,9 +148,9 @@ TEST_F(LiveWindow, PresentShowsTheImageAndSkipsRepeats) {
     std::vector<uint32_t> image(64 * 48);
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint32_t>(i * 0x010203u) & 0x00FFFFFFu;
     window_->WaitForVerticalBlank();
-    window_->Present(reinterpret_cast<const uint8_t*>(image.data()), 64 * 4, 64, 48);
+    window_->Present({reinterpret_cast<const uint8_t*>(image.data()), 64 * 4, 64, 48});
     EXPECT_TRUE(ShowsImage(image, 64, 48));
-    window_->Present(reinterpret_cast<const uint8_t*>(image.data()), 64 * 4, 64, 48);
+    window_->Present({reinterpret_cast<const uint8_t*>(image.data()), 64 * 4, 64, 48});
     EXPECT_EQ(window_->Presenter().ShownCount(), 1u);
     EXPECT_EQ(window_->Presenter().SkippedCount(), 1u) << "an unchanged image is not sent again";
 
@@ -159,13 +159,13 @@ TEST_F(LiveWindow, PresentShowsTheImageAndSkipsRepeats) {
     twoSpots[2 * 64 + 3] = 0x00ABCDEF;
     twoSpots[40 * 64 + 60] = 0x00FEDCBA;
     twoSpots[40 * 64 + 61] = 0x00FEDCBA;
-    window_->Present(reinterpret_cast<const uint8_t*>(twoSpots.data()), 64 * 4, 64, 48);
+    window_->Present({reinterpret_cast<const uint8_t*>(twoSpots.data()), 64 * 4, 64, 48});
     EXPECT_TRUE(ShowsImage(twoSpots, 64, 48));
     EXPECT_EQ(window_->Presenter().ShownCount(), 2u);
 
     // A buffer of another size is stretched over the client area.
     const std::vector<uint32_t> quarter = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF};
-    window_->Present(reinterpret_cast<const uint8_t*>(quarter.data()), 8, 2, 2);
+    window_->Present({reinterpret_cast<const uint8_t*>(quarter.data()), 8, 2, 2});
     std::vector<uint32_t> expected(64 * 48);
     for (uint32_t y = 0; y < 48; ++y) {
         for (uint32_t x = 0; x < 64; ++x) expected[y * 64 + x] = quarter[(y / 24) * 2 + x / 32];
@@ -181,7 +181,7 @@ TEST_F(LiveWindow, HintedPresentsShowEveryImage) {
     std::vector<uint32_t> image(64 * 48);
     for (uint32_t& pixel : image) pixel = random() & 0x00FFFFFFu;
     const auto* pixels = reinterpret_cast<const uint8_t*>(image.data());
-    window_->Present(pixels, 64 * 4, 64, 48);
+    window_->Present({pixels, 64 * 4, 64, 48});
     ASSERT_TRUE(ShowsImage(image, 64, 48));
     for (int step = 0; step < 12; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
@@ -195,17 +195,17 @@ TEST_F(LiveWindow, HintedPresentsShowEveryImage) {
             hint.push_back(rect);
         }
         const RECT nothing{};
-        window_->PresentChanged(pixels, 64 * 4, 64, 48, hint.empty() ? &nothing : hint.data(),
+        window_->PresentChanged({pixels, 64 * 4, 64, 48}, hint.empty() ? &nothing : hint.data(),
                                 static_cast<uint32_t>(hint.size()));
         ASSERT_TRUE(ShowsImage(image, 64, 48));
     }
 
     // Another image in between: a hint about the first no longer holds.
     const std::vector<uint32_t> other(64 * 48, 0x00336699u);
-    window_->Present(reinterpret_cast<const uint8_t*>(other.data()), 64 * 4, 64, 48);
+    window_->Present({reinterpret_cast<const uint8_t*>(other.data()), 64 * 4, 64, 48});
     ASSERT_TRUE(ShowsImage(other, 64, 48));
     const RECT nothing{};
-    window_->PresentChanged(pixels, 64 * 4, 64, 48, &nothing, 0);
+    window_->PresentChanged({pixels, 64 * 4, 64, 48}, &nothing, 0);
     EXPECT_TRUE(ShowsImage(image, 64, 48));
 }
 
@@ -269,7 +269,7 @@ TEST_F(LiveWindow, StoredPresentsShowEveryImageAndSkipRepeats) {
     // Buffers of another generation, or of a copying present since, are refused.
     EXPECT_FALSE(window_->PresentStored(storage.generation + 1, next, nullptr, 0, next));
     const std::vector<uint32_t> other(64 * 48, 0x00336699u);
-    window_->Present(reinterpret_cast<const uint8_t*>(other.data()), 64 * 4, 64, 48);
+    window_->Present({reinterpret_cast<const uint8_t*>(other.data()), 64 * 4, 64, 48});
     EXPECT_TRUE(ShowsImage(other, 64, 48));
     EXPECT_FALSE(window_->PresentStored(storage.generation, next, nullptr, 0, next));
     // Offered again, with nothing known about their contents.
@@ -315,7 +315,7 @@ TEST_F(LiveWindow, ALostServerAsksToCloseOnce) {
     EXPECT_FALSE(window_->IsVisible());
     // Drawing into a window that is gone does nothing, and does not block.
     std::vector<uint32_t> image(64 * 48);
-    window_->Present(reinterpret_cast<const uint8_t*>(image.data()), 64 * 4, 64, 48);
+    window_->Present({reinterpret_cast<const uint8_t*>(image.data()), 64 * 4, 64, 48});
     window_->WaitForVerticalBlank();
 }
 
@@ -336,7 +336,7 @@ TEST_F(LiveWindow, WrapsAToolkitWindowWithoutOwningIt) {
         EXPECT_EQ(height, 90u);
         EXPECT_TRUE(wrapped->IsVisible());
         std::vector<uint32_t> image(120 * 90, 0x00123456);
-        wrapped->Present(reinterpret_cast<const uint8_t*>(image.data()), 120 * 4, 120, 90);
+        wrapped->Present({reinterpret_cast<const uint8_t*>(image.data()), 120 * 4, 120, 90});
         bool shown = false;
         for (int i = 0; i < 400 && !shown; ++i) {
             std::vector<uint32_t> words = Read(foreign, 0, 0, 120, 90);
@@ -362,7 +362,7 @@ TEST_F(LiveWindowWithoutShm, PresentStillShowsTheImage) {
     EXPECT_FALSE(window_->Presenter().UsesSharedMemory());
     std::vector<uint32_t> image(64 * 48);
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint32_t>(i * 0x030201u) & 0x00FFFFFFu;
-    window_->Present(reinterpret_cast<const uint8_t*>(image.data()), 64 * 4, 64, 48);
+    window_->Present({reinterpret_cast<const uint8_t*>(image.data()), 64 * 4, 64, 48});
     EXPECT_TRUE(ShowsImage(image, 64, 48));
     platform::PresentationStorage storage;
     EXPECT_FALSE(window_->OfferStorage(64, 48, storage)) << "nothing to share with the server";

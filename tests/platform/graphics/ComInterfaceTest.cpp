@@ -216,10 +216,8 @@ TEST_F(ComInterfaceTest, WhatOnlyTheContextBindsGoesWithTheDevice) {
     ComPtr<ID3D11Texture2D> shared =
         MakeTexture(TextureDesc(8, 8, D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET, D3D11_USAGE_DEFAULT, 0,
                                 D3D11_RESOURCE_MISC_SHARED));
-    ComPtr<IDXGIResource> resource;
-    ASSERT_EQ(shared.As(&resource), S_OK);
-    HANDLE handle = nullptr;
-    ASSERT_EQ(resource->GetSharedHandle(&handle), S_OK);
+    const HANDLE handle = SharedHandleOf(shared.Get());
+    ASSERT_NE(handle, nullptr);
     {
         ComPtr<ID3D11ShaderResourceView> view;
         ComPtr<ID3D11RenderTargetView> target;
@@ -228,7 +226,6 @@ TEST_F(ComInterfaceTest, WhatOnlyTheContextBindsGoesWithTheDevice) {
         context_->PSSetShaderResources(0, 1, view.GetAddressOf());
         context_->OMSetRenderTargets(1, target.GetAddressOf(), nullptr);
     }
-    resource.Reset();
     shared.Reset();
 
     const ComPtr<ID3D11Device> other = CreateDevice();

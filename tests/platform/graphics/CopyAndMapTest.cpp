@@ -60,24 +60,29 @@ TEST_F(CopyAndMapTest, RegionCopiesFollowTheBoxRules) {
     }
 }
 
-TEST_F(CopyAndMapTest, OverlappingCopyWithinOneTextureActsAsMemmove) {
+// The runtime drops a copy whose source and destination are one
+// subresource unless the driver declares overlapping copies, which ours does
+// not: a caller that moves pixels within one texture must go through a
+// second one.
+TEST_F(CopyAndMapTest, CopyWithinOneSubresourceIsDropped) {
     const Pixels original = Pattern(8, 6);
     const struct {
+        const char* name;
         D3D11_BOX box;
         UINT x, y;
     } cases[] = {
-        {{0, 0, 0, 6, 4, 1}, 2, 2},  // down and right
-        {{2, 2, 0, 8, 6, 1}, 0, 0},  // up and left
-        {{0, 1, 0, 8, 5, 1}, 0, 0},  // up by one row
+        {"down and right, overlapping", {0, 0, 0, 6, 4, 1}, 2, 2},
+        {"up and left, overlapping", {2, 2, 0, 8, 6, 1}, 0, 0},
+        {"apart", {0, 0, 0, 2, 2, 1}, 6, 4},
     };
     for (const auto& row : cases) {
         const ComPtr<ID3D11Texture2D> texture = MakeTexture(original);
         context_->CopySubresourceRegion(texture.Get(), 0, row.x, row.y, 0, texture.Get(), 0, &row.box);
-        Pixels expected = original;
-        Place(expected, original, row.box.left, row.box.top, row.box.right - row.box.left,
-              row.box.bottom - row.box.top, row.x, row.y);
-        EXPECT_EQ(ReadBack(texture.Get()).values, expected.values) << row.x << ", " << row.y;
+        EXPECT_EQ(ReadBack(texture.Get()).values, original.values) << row.name;
     }
+    const ComPtr<ID3D11Texture2D> texture = MakeTexture(original);
+    context_->CopyResource(texture.Get(), texture.Get());
+    EXPECT_EQ(ReadBack(texture.Get()).values, original.values) << "a whole copy onto itself";
 }
 
 TEST_F(CopyAndMapTest, WholeCopiesNeedOneSizeAndFormat) {
@@ -159,7 +164,7 @@ TEST_F(CopyAndMapTest, MapRefusesWhatTheCpuCannotReach) {
     ComPtr<IDXGISurface> surface;
     ASSERT_EQ(gpuOnly.As(&surface), S_OK);
     DXGI_MAPPED_RECT mapped{};
-    EXPECT_EQ(surface->Map(&mapped, DXGI_MAP_READ), E_INVALIDARG);
+    EXPECT_EQ(surface->Map(&mapped, DXGI_MAP_READ), DXGI_ERROR_INVALID_CALL) << "a DXGI code from a DXGI call";
     EXPECT_EQ(surface->Unmap(), DXGI_ERROR_INVALID_CALL);
 }
 

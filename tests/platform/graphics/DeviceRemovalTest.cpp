@@ -44,10 +44,8 @@ TEST_F(DeviceRemovalTest, NewWorkIsRefusedAndGivenWorkDoesNothing) {
         MakeTexture(TextureDesc(4, 4, 0, D3D11_USAGE_STAGING, D3D11_CPU_ACCESS_READ));
     const ComPtr<ID3D11Texture2D> shared = MakeTexture(TextureDesc(
         4, 4, D3D11_BIND_SHADER_RESOURCE, D3D11_USAGE_DEFAULT, 0, D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX));
-    ComPtr<IDXGIResource> resource;
-    ASSERT_EQ(shared.As(&resource), S_OK);
-    HANDLE handle = nullptr;
-    ASSERT_EQ(resource->GetSharedHandle(&handle), S_OK);
+    const HANDLE handle = SharedHandleOf(shared.Get());
+    ASSERT_NE(handle, nullptr);
     BindQuadPipeline(source.Get(), target.Get());
     const std::vector<QuadVertex> quad = Quad(-1, 1, 1, -1);
     const D3D11_BUFFER_DESC bufferDesc{static_cast<UINT>(quad.size() * sizeof(QuadVertex)), D3D11_USAGE_DEFAULT,

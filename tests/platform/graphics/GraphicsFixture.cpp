@@ -5,6 +5,7 @@
 #include "PixelShader.h"
 #include "InstallSimulatedHost.h"
 #include "SimulatedWindowOf.h"
+#include "TestWindow.h"
 #include "vertexShader.h"
 
 namespace graphics_test {
@@ -40,25 +41,11 @@ std::vector<QuadVertex> Quad(float left, float top, float right, float bottom, f
     return {bottomLeft, topLeft, bottomRight, bottomRight, topLeft, topRight};
 }
 
-ComPtr<ID3D11Device> CreateDevice(ComPtr<ID3D11DeviceContext>* context) {
-    ComPtr<ID3D11Device> device;
-    const D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
-    EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &level, 1, D3D11_SDK_VERSION,
-                                device.GetAddressOf(), nullptr, context ? context->GetAddressOf() : nullptr),
-              S_OK);
-    return device;
-}
-
 void GraphicsTest::SetUp() {
     host_ = platform::sim::InstallSimulatedHostForTest();
     device_ = CreateDevice(&context_);
     ASSERT_TRUE(device_);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = kWindowClass;
-    RegisterClassExW(&windowClass);  // already there after the first test
+    ASSERT_NE(test_support::RegisterTestWindowClass(kWindowClass, DefWindowProcW), 0);
 }
 
 void GraphicsTest::TearDown() {
@@ -157,15 +144,9 @@ void GraphicsTest::DrawVertices(const std::vector<QuadVertex>& vertices) {
 }
 
 HWND GraphicsTest::CreateShownWindow(UINT width, UINT height) {
-    RECT frame{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
-    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND window = CreateWindowExW(0, kWindowClass, L"Graphics test", WS_OVERLAPPEDWINDOW, 0, 0,
-                                  frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
+    HWND window = test_support::CreateShownTestWindow(kWindowClass, L"Graphics test", width, height);
     EXPECT_NE(window, nullptr);
-    ShowWindow(window, SW_SHOW);
-    PumpMessages();
-    windows_.push_back(window);
+    if (window) windows_.push_back(window);
     return window;
 }
 
@@ -175,10 +156,7 @@ platform::sim::SimulatedWindow& GraphicsTest::HostWindow(HWND window) {
     return *native;
 }
 
-void GraphicsTest::PumpMessages() {
-    MSG message{};
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-}
+void GraphicsTest::PumpMessages() { test_support::DispatchPendingMessages(); }
 
 int GraphicsTest::TakeMessages(UINT message) {
     int count = 0;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <wrl/client.h>
 
+#include "TestDevice.h"
 #include "TextureDescription.h"
 #include "hosts/sim/SimulatedHost.h"
 #include "hosts/sim/SimulatedWindow.h"
@@ -39,7 +40,9 @@ struct QuadVertex {
 std::vector<QuadVertex> Quad(float left, float top, float right, float bottom, float u0 = 0.0f, float v0 = 0.0f,
                              float u1 = 1.0f, float v1 = 1.0f);
 
-ComPtr<ID3D11Device> CreateDevice(ComPtr<ID3D11DeviceContext>* context = nullptr);
+using test_support::CreateDevice;
+using test_support::OpenSharedSurface;
+using test_support::SharedHandleOf;
 
 using test_support::TextureDesc;
 

@@ -19,9 +19,8 @@ protected:
         const D3D11_TEXTURE2D_DESC desc = TextureDesc(4, 4, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE,
                                                       D3D11_USAGE_DEFAULT, 0, D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX);
         surface_ = MakeTexture(desc);
-        ComPtr<IDXGIResource> resource;
-        ASSERT_EQ(surface_.As(&resource), S_OK);
-        ASSERT_EQ(resource->GetSharedHandle(&handle_), S_OK);
+        handle_ = SharedHandleOf(surface_.Get());
+        ASSERT_NE(handle_, nullptr);
     }
 
     // The surface opened on a new device, with its mutex and first pixel.
@@ -34,8 +33,9 @@ protected:
     Side Open() {
         Side side;
         side.device = CreateDevice();
-        EXPECT_EQ(side.device->OpenSharedResource(handle_, IID_PPV_ARGS(side.texture.GetAddressOf())), S_OK);
-        EXPECT_EQ(side.texture.As(&side.mutex), S_OK);
+        auto [texture, mutex] = OpenSharedSurface(side.device.Get(), handle_);
+        side.texture = texture;
+        side.mutex = mutex;
         platform::d3d11::interop::TexturePixels storage;
         EXPECT_TRUE(platform::d3d11::interop::ReadPixels(side.texture.Get(), storage));
         side.firstPixel = reinterpret_cast<uint32_t*>(storage.data);

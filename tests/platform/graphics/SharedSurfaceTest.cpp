@@ -13,9 +13,7 @@ protected:
         ComPtr<ID3D11Texture2D> surface = MakeTexture(TextureDesc(
             16, 8, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, D3D11_USAGE_DEFAULT, 0,
             D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX));
-        ComPtr<IDXGIResource> resource;
-        EXPECT_EQ(surface.As(&resource), S_OK);
-        EXPECT_EQ(resource->GetSharedHandle(&handle), S_OK);
+        handle = SharedHandleOf(surface.Get());
         return surface;
     }
     static ComPtr<IDXGIKeyedMutex> MutexOf(ID3D11Texture2D* texture) {
@@ -90,12 +88,12 @@ TEST_F(SharedSurfaceTest, KeysHandTheSurfaceOver) {
     const HRESULT timeout = static_cast<HRESULT>(WAIT_TIMEOUT);
 
     EXPECT_EQ(present->AcquireSync(1, 100), timeout);  // nothing handed over yet
-    EXPECT_EQ(present->ReleaseSync(0), DXGI_ERROR_INVALID_CALL);
+    EXPECT_EQ(present->ReleaseSync(0), E_FAIL);  // not owned
     ASSERT_EQ(capture->AcquireSync(0, 1000), S_OK);  // key 0 is free on a new surface
     EXPECT_EQ(capture->AcquireSync(0, 0), DXGI_ERROR_INVALID_CALL);
     EXPECT_EQ(present->AcquireSync(0, 0), timeout);  // held
     ASSERT_EQ(capture->ReleaseSync(1), S_OK);
-    EXPECT_EQ(capture->ReleaseSync(1), DXGI_ERROR_INVALID_CALL);
+    EXPECT_EQ(capture->ReleaseSync(1), E_FAIL);
     EXPECT_EQ(capture->AcquireSync(0, 0), timeout);  // waiting for key 0 now
     ASSERT_EQ(present->AcquireSync(1, 100), S_OK);
     ASSERT_EQ(present->ReleaseSync(0), S_OK);

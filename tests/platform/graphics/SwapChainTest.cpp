@@ -2,6 +2,7 @@
 // interval and occlusion status, the occlusion notices, and resizing.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "GraphicsFixture.h"
 #include "d3d11/DeviceControl.h"
@@ -183,14 +184,6 @@ TEST_F(SwapChainTest, ResizeKeepsCountAndFormatAndNeedsTheBufferReleased) {
     ComPtr<IDXGISwapChain1> swapChain;
     ASSERT_EQ(Create(window, FlipDesc(), swapChain), S_OK);
 
-    // A view bound to the context alone does not hold the resize back.
-    {
-        ComPtr<ID3D11Texture2D> buffer;
-        ASSERT_EQ(swapChain->GetBuffer(0, IID_PPV_ARGS(buffer.GetAddressOf())), S_OK);
-        ComPtr<ID3D11RenderTargetView> view;
-        ASSERT_EQ(device_->CreateRenderTargetView(buffer.Get(), nullptr, view.GetAddressOf()), S_OK);
-        context_->OMSetRenderTargets(1, view.GetAddressOf(), nullptr);
-    }
     ASSERT_EQ(swapChain->ResizeBuffers(0, 80, 60, DXGI_FORMAT_UNKNOWN, 0), S_OK);
     DXGI_SWAP_CHAIN_DESC desc{};
     ASSERT_EQ(swapChain->GetDesc(&desc), S_OK);
@@ -232,6 +225,90 @@ TEST_F(SwapChainTest, ResizeKeepsCountAndFormatAndNeedsTheBufferReleased) {
     Fill(swapChain.Get(), blue);
     ASSERT_EQ(swapChain->Present(0, 0), S_OK);
     EXPECT_EQ(HostWindow(window).PresentedPixel(5, 5), 0xFF0000FFu);
+}
+
+// Every reference to a back buffer holds the resize back, direct or through
+// a view, and a view only the context still binds counts as one.
+TEST_F(SwapChainTest, ResizeWaitsForEveryReferenceToTheBackBuffer) {
+    HWND window = CreateShownWindow(64, 48);
+    using Hold = std::function<void(IDXGISwapChain1* swapChain, std::vector<ComPtr<IUnknown>>& held)>;
+    const auto targetView = [this](IDXGISwapChain1* swapChain) {
+        ComPtr<ID3D11Texture2D> buffer;
+        EXPECT_EQ(swapChain->GetBuffer(0, IID_PPV_ARGS(buffer.GetAddressOf())), S_OK);
+        ComPtr<ID3D11RenderTargetView> view;
+        EXPECT_EQ(device_->CreateRenderTargetView(buffer.Get(), nullptr, view.GetAddressOf()), S_OK);
+        return view;
+    };
+    const struct {
+        std::string name;
+        Hold hold;
+        HRESULT expected;
+    } cases[] = {
+        {"nothing beside the swap chain", [](IDXGISwapChain1*, auto&) {}, S_OK},
+        {"the buffer itself",
+         [](IDXGISwapChain1* swapChain, auto& held) {
+             ComPtr<ID3D11Texture2D> buffer;
+             ASSERT_EQ(swapChain->GetBuffer(0, IID_PPV_ARGS(buffer.GetAddressOf())), S_OK);
+             held.push_back(buffer);
+         },
+         DXGI_ERROR_INVALID_CALL},
+        {"a view of it", [&](IDXGISwapChain1* swapChain, auto& held) { held.push_back(targetView(swapChain)); },
+         DXGI_ERROR_INVALID_CALL},
+        {"a view let go but still bound as the target",
+         [&](IDXGISwapChain1* swapChain, auto&) {
+             context_->OMSetRenderTargets(1, targetView(swapChain).GetAddressOf(), nullptr);
+         },
+         DXGI_ERROR_INVALID_CALL},
+        {"a view bound, then unbound",
+         [&](IDXGISwapChain1* swapChain, auto&) {
+             context_->OMSetRenderTargets(1, targetView(swapChain).GetAddressOf(), nullptr);
+             context_->OMSetRenderTargets(0, nullptr, nullptr);
+         },
+         S_OK},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ComPtr<IDXGISwapChain1> swapChain;
+        ASSERT_EQ(Create(window, FlipDesc(), swapChain), S_OK);
+        std::vector<ComPtr<IUnknown>> held;
+        row.hold(swapChain.Get(), held);
+        EXPECT_EQ(swapChain->ResizeBuffers(0, 80, 60, DXGI_FORMAT_UNKNOWN, 0), row.expected);
+        held.clear();
+        context_->OMSetRenderTargets(0, nullptr, nullptr);
+        EXPECT_EQ(swapChain->ResizeBuffers(0, 96, 72, DXGI_FORMAT_UNKNOWN, 0), S_OK) << "once all is let go";
+    }
+}
+
+// The presentation's resize, step by step as it makes them: its render
+// target view stays bound from the last frame, so releasing the view alone
+// leaves the context's reference, and only the unbind lets the resize go on.
+TEST_F(SwapChainTest, ThePresentationsResizeNeedsItsUnbind) {
+    HWND window = CreateShownWindow(64, 48);
+    for (const bool unbind : {false, true}) {
+        SCOPED_TRACE(unbind ? "with the unbind" : "without the unbind");
+        ComPtr<IDXGISwapChain1> swapChain;
+        ASSERT_EQ(Create(window, FlipDesc(), swapChain), S_OK);
+        // Making the render target: the view is kept, the buffer let go, the view bound.
+        ComPtr<ID3D11RenderTargetView> renderTarget;
+        {
+            ComPtr<ID3D11Texture2D> backBuffer;
+            ASSERT_EQ(swapChain->GetBuffer(0, IID_PPV_ARGS(backBuffer.GetAddressOf())), S_OK);
+            ASSERT_EQ(device_->CreateRenderTargetView(backBuffer.Get(), nullptr, renderTarget.GetAddressOf()), S_OK);
+            context_->OMSetRenderTargets(1, renderTarget.GetAddressOf(), nullptr);
+        }
+        // Resizing: the view goes, then (or not) its binding, then the buffers.
+        renderTarget.Reset();
+        if (unbind) context_->OMSetRenderTargets(0, nullptr, nullptr);
+        HostWindow(window).Resize(80, 60);
+        PumpMessages();
+        DXGI_SWAP_CHAIN_DESC desc{};
+        ASSERT_EQ(swapChain->GetDesc(&desc), S_OK);
+        EXPECT_EQ(swapChain->ResizeBuffers(desc.BufferCount, 80, 60, desc.BufferDesc.Format, desc.Flags),
+                  unbind ? S_OK : DXGI_ERROR_INVALID_CALL);
+        context_->OMSetRenderTargets(0, nullptr, nullptr);
+        HostWindow(window).Resize(64, 48);
+        PumpMessages();
+    }
 }
 
 TEST_F(SwapChainTest, BackBufferIsDrawnIntoTheWindowsOwnBuffers) {

@@ -11,6 +11,7 @@
 #include <dxgi1_2.h>
 #include <wrl/client.h>
 
+#include "TestDevice.h"
 #include "seam/Trace.h"
 #include "InstallSimulatedHost.h"
 #include "raster/Rasterizer.h"
@@ -30,9 +31,7 @@ bool SwitchesSet() { return std::getenv("SKYRIFT_TRACE") != nullptr; }
 struct Failures {
     Failures() {
         platform::sim::InstallSimulatedHostForTest();
-        EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                                    &device, nullptr, nullptr),
-                  S_OK);
+        device = test_support::CreateDevice();
         ComPtr<IDXGIDevice> dxgiDevice;
         EXPECT_EQ(device.As(&dxgiDevice), S_OK);
         EXPECT_EQ(dxgiDevice->GetAdapter(&adapter), S_OK);

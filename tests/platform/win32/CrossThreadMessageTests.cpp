@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "MessageRecorder.h"
+#include "TestWindow.h"
 
 namespace {
 
@@ -26,14 +27,7 @@ LRESULT CALLBACK EchoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 HWND CreateEchoWindow() {
-    static const bool registered = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = EchoProc;
-        wc.lpszClassName = L"SkyriftEchoWindow";
-        return RegisterClassExW(&wc) != 0;
-    }();
-    EXPECT_TRUE(registered);
+    EXPECT_NE(test_support::RegisterTestWindowClass(L"SkyriftEchoWindow", EchoProc), 0);
     return CreateWindowExW(0, L"SkyriftEchoWindow", L"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
                            nullptr, nullptr);
 }

@@ -1,5 +1,6 @@
 #include <functional>
 
+#include "TestWindow.h"
 #include "Win32TestFixture.h"
 
 namespace {
@@ -12,16 +13,7 @@ LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 
 DWORD WINAPI Nothing(LPVOID) { return 0; }
 
-void RegisterPlainClass() {
-    static const bool registered = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = PlainProc;
-        wc.lpszClassName = L"SkyriftPlainWindow";
-        return RegisterClassExW(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
-}
+void RegisterPlainClass() { ASSERT_NE(test_support::RegisterTestWindowClass(L"SkyriftPlainWindow", PlainProc), 0); }
 
 TEST_F(FaultInjectionTest, EachPlannedCallFailsOnceWithTheCode) {
     RegisterPlainClass();

@@ -2,6 +2,7 @@
 
 #include "MessageRecorder.h"
 #include "SimulatedWindowOf.h"
+#include "TestWindow.h"
 
 namespace {
 
@@ -118,9 +119,7 @@ TEST_F(MessageQueueTest, QueueRefusesPostsBeyondItsLimit) {
     error = GetLastError();
     EXPECT_EQ(posted, 10000);
     EXPECT_EQ(error, DWORD(ERROR_NOT_ENOUGH_QUOTA));
-    MSG msg{};
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    test_support::DiscardPendingMessages();
 }
 
 // The test clock makes timed waits give up at once, so each case sees what
@@ -128,7 +127,7 @@ TEST_F(MessageQueueTest, QueueRefusesPostsBeyondItsLimit) {
 TEST_F(MessageQueueTest, MessageWaitReportsObjectsBeforeInputAndTimesOutOnNothing) {
     HWND hwnd = CreateRecordingWindow();
     ShowWindow(hwnd, SW_SHOW);
-    DrainQueue();
+    test_support::DiscardPendingMessages();
     struct Case {
         const char* name;
         bool setFirst;
@@ -156,7 +155,7 @@ TEST_F(MessageQueueTest, MessageWaitReportsObjectsBeforeInputAndTimesOutOnNothin
         }
         if (c.nativeInput) platform::sim::SimulatedWindowOf(hwnd)->SendInput(WM_MOUSEMOVE, 0, 0);
         EXPECT_EQ(MsgWaitForMultipleObjects(2, events, FALSE, 50, c.wakeMask), c.expected);
-        DrainQueue();
+        test_support::DiscardPendingMessages();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "TestWindow.h"
 #include "Win32TestFixture.h"
 
 struct RecordedMessage {
@@ -50,38 +51,20 @@ inline LRESULT CALLBACK RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LP
 
 inline constexpr const wchar_t* kRecordingClass = L"SkyriftRecordingWindow";
 
-// Registered once for the whole test program.
-inline void RegisterRecordingClass() {
-    static const bool registered = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = RecordingProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = kRecordingClass;
-        return RegisterClassExW(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
-}
-
 class RecordingWindowTest : public Win32Test {
 protected:
     void SetUp() override {
-        RegisterRecordingClass();
-        DrainQueue();
+        ASSERT_NE(test_support::RegisterTestWindowClass(kRecordingClass, RecordingProc), 0);
+        test_support::DiscardPendingMessages();
         activeRecorder = &recorder;
     }
     void TearDown() override {
         for (HWND hwnd : created) {
             if (IsWindow(hwnd)) DestroyWindow(hwnd);
         }
-        DrainQueue();
+        // The test thread's queue outlives each test; nothing may leak across.
+        test_support::DiscardPendingMessages();
         activeRecorder = nullptr;
-    }
-    // The test thread's queue outlives each test; nothing may leak across.
-    static void DrainQueue() {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
     }
     HWND CreateRecordingWindow(DWORD style = WS_OVERLAPPEDWINDOW, int width = 300, int height = 200) {
         HWND hwnd = CreateWindowExW(0, kRecordingClass, L"test window", style, 0, 0, width, height, nullptr,

@@ -1,15 +1,15 @@
+#include <memory>
+
 #include "MessageRecorder.h"
 #include "SimulatedWindowOf.h"
+#include "TestWindow.h"
+#include "win32/ModuleIcon.h"
 
 namespace {
 
 using platform::sim::SimulatedWindowOf;
+using test_support::DispatchPendingMessages;
 using WindowTest = RecordingWindowTest;
-
-void PumpOnce() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-}
 
 struct CreationProbe {
     CREATESTRUCTW create{};
@@ -30,16 +30,7 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-ATOM RegisterProbeClass() {
-    static const ATOM atom = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = ProbeProc;
-        wc.lpszClassName = L"SkyriftProbeWindow";
-        return RegisterClassExW(&wc);
-    }();
-    return atom;
-}
+ATOM RegisterProbeClass() { return test_support::RegisterTestWindowClass(L"SkyriftProbeWindow", ProbeProc); }
 
 TEST_F(WindowTest, CreationSendsNcCreateCreateAndSizeWithTheCreationData) {
     CreationProbe probe;
@@ -132,6 +123,28 @@ TEST_F(WindowTest, AdjustedRectangleGivesTheRequestedClientArea) {
     EXPECT_FALSE(AdjustWindowRect(nullptr, WS_OVERLAPPEDWINDOW, FALSE));
 }
 
+// The program's icon reaches the host with each top-level window made after
+// it is set, the same drawing for all of them; without one the host is
+// given none.
+TEST_F(WindowTest, TopLevelWindowsCarryTheModuleIconToTheHost) {
+    HWND before = CreateRecordingWindow();
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(SimulatedWindowOf(before)->Icon(), nullptr);
+
+    const auto icon = std::make_shared<const platform::HostWindowIcon>(
+        platform::HostWindowIcon{{2, {0xFF000000u, 0xFFFFFFFFu, 0x80FF0000u, 0x00000000u}}});
+    platform::win32::SetModuleIcon(icon);
+    HWND first = CreateRecordingWindow();
+    HWND second = CreateRecordingWindow();
+    platform::win32::SetModuleIcon(nullptr);
+    HWND after = CreateRecordingWindow();
+    ASSERT_TRUE(first != nullptr && second != nullptr && after != nullptr);
+    EXPECT_EQ(SimulatedWindowOf(first)->Icon(), icon);
+    EXPECT_EQ(SimulatedWindowOf(second)->Icon(), icon);
+    EXPECT_EQ(SimulatedWindowOf(after)->Icon(), nullptr);
+    EXPECT_EQ(SimulatedWindowOf(before)->Icon(), nullptr) << "a window keeps what it was made with";
+}
+
 TEST_F(WindowTest, FirstShowSizesTheWindowAgain) {
     HWND hwnd = CreateRecordingWindow();
     recorder.Clear();
@@ -164,7 +177,7 @@ TEST_F(WindowTest, CloseRequestRunsTheCloseSequenceThroughDefWindowProc) {
     recorder.Clear();
     native->RequestClose();
     EXPECT_TRUE(IsWindow(hwnd)) << "nothing happens before the thread looks at its messages";
-    PumpOnce();
+    DispatchPendingMessages();
     const std::vector<UINT> expected = {WM_CLOSE, WM_DESTROY, WM_NCDESTROY};
     EXPECT_EQ(recorder.Numbers(), expected);
     EXPECT_FALSE(IsWindow(hwnd));
@@ -263,7 +276,7 @@ TEST_F(WindowTest, SubclassedProcedureSeesMessagesAndPassesThemOn) {
 
     SendMessageW(hwnd, WM_USER, 0, 0);
     PostMessageW(hwnd, WM_USER + 1, 0, 0);
-    PumpOnce();
+    DispatchPendingMessages();
     const std::vector<UINT> expected = {WM_USER, WM_USER + 1};
     EXPECT_EQ(state.seen, expected);
     EXPECT_EQ(recorder.Numbers(), expected);
@@ -346,20 +359,20 @@ TEST_F(WindowTest, VisibilityListenersHearChangesOnTheWindowThread) {
     });
     ASSERT_NE(id, 0u);
     ShowWindow(hwnd, SW_SHOW);
-    PumpOnce();
+    DispatchPendingMessages();
     native->SetCovered(true);
-    PumpOnce();
-    PumpOnce();  // no change, no notice
+    DispatchPendingMessages();
+    DispatchPendingMessages();  // no change, no notice
     native->SetCovered(false);
     native->SetMinimized(true);
-    PumpOnce();
+    DispatchPendingMessages();
     native->SetMinimized(false);
-    PumpOnce();
+    DispatchPendingMessages();
     EXPECT_EQ(heard, (std::vector<bool>{true, false, true}));
 
     platform::win32::RemoveVisibilityListener(hwnd, id);
     native->SetCovered(true);
-    PumpOnce();
+    DispatchPendingMessages();
     EXPECT_EQ(heard.size(), 3u);
     EXPECT_EQ(platform::win32::AddVisibilityListener(nullptr, [](bool) {}), 0u);
 }
@@ -373,7 +386,7 @@ TEST_F(WindowTest, WrappedNativeWindowHasDefWindowProcThatCanBeReplaced) {
     EXPECT_TRUE(IsWindowVisible(hwnd));
     SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingProc));
     SimulatedWindowOf(hwnd)->Resize(30, 20);
-    PumpOnce();
+    DispatchPendingMessages();
     ASSERT_EQ(recorder.Numbers(), std::vector<UINT>{WM_SIZE});
     EXPECT_EQ(recorder.Messages()[0].lParam, MAKELPARAM(30, 20));
 }
