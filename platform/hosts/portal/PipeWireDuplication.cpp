@@ -122,15 +122,19 @@ bool PipeWireDuplication::Connect() {
     }();
     loop_ = pw_loop_new(nullptr);
     if (loop_ == nullptr) return false;
-    context_ = pw_context_new(loop_, nullptr, 0);
-    if (context_ == nullptr) return false;
-    if (target_.remoteFd >= 0) {
-        // The core owns the descriptor from here on, on success and failure alike.
-        const int fd = target_.remoteFd;
-        target_.remoteFd = -1;
-        core_ = pw_context_connect_fd(context_, fd, nullptr, 0);
-    } else {
-        core_ = pw_context_connect(context_, nullptr, 0);
+    {
+        // Every capture thread opens its stream at the same time.
+        std::lock_guard lock(PipeWireContextMutex());
+        context_ = pw_context_new(loop_, nullptr, 0);
+        if (context_ == nullptr) return false;
+        if (target_.remoteFd >= 0) {
+            // The core owns the descriptor from here on, on success and failure alike.
+            const int fd = target_.remoteFd;
+            target_.remoteFd = -1;
+            core_ = pw_context_connect_fd(context_, fd, nullptr, 0);
+        } else {
+            core_ = pw_context_connect(context_, nullptr, 0);
+        }
     }
     if (core_ == nullptr) return false;
     pw_core_add_listener(core_, &coreListener_, &coreEvents, this);

@@ -74,6 +74,13 @@ gnome_stack_run() {
   # The program may live where the user cannot read (a clone under /root).
   cp "$program" "${extras[@]}" "$work/bin/"
   cp "$here/gnome-stack.sh" "$work/bin/"
+  # Sanitizer suppressions, where the desktop's user can read them.
+  local tsan=${TSAN_OPTIONS:-} lsan=${LSAN_OPTIONS:-} file
+  for file in $(echo "$tsan $lsan" | grep -o 'suppressions=[^: ]*' | cut -d= -f2); do
+    cp "$file" "$work/bin/$(basename "$file")"
+    tsan=${tsan//$file/$work/bin/$(basename "$file")}
+    lsan=${lsan//$file/$work/bin/$(basename "$file")}
+  done
   chmod 700 "$work/runtime"
   if ((${#run_as[@]})); then chown -R "$gnome_stack_user" "$work"; fi
   chmod 755 "$work"
@@ -85,7 +92,7 @@ gnome_stack_run() {
     XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/home/.config" \
     XDG_STATE_HOME="$work/home/.local/state" XDG_DATA_HOME="$work/home/.local/share" \
     XDG_CACHE_HOME="$work/home/.cache" XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland \
-    ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" TSAN_OPTIONS="${TSAN_OPTIONS:-}" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" TSAN_OPTIONS="$tsan" LSAN_OPTIONS="$lsan" \
     SKYRIFT_STACK_BIN="$work/bin" SKYRIFT_GNOME_LOGS="$work/logs" SKYRIFT_GNOME_MONITORS="$sizes" \
     SKYRIFT_GNOME_NO_X11="$no_x11" \
     "${run_as[@]}" dbus-run-session -- bash -c 'source "$1"; shift; _gnome_stack_inside "$@"' \

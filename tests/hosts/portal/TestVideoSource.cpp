@@ -77,8 +77,11 @@ bool TestVideoSource::Start(std::chrono::milliseconds timeout) {
     }();
     if (loop_ == nullptr || pw_thread_loop_start(loop_) < 0) return false;
     Locked lock(loop_);
-    context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
-    core_ = context_ ? pw_context_connect(context_, nullptr, 0) : nullptr;
+    {
+        std::lock_guard contexts(platform::portal::PipeWireContextMutex());
+        context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
+        core_ = context_ ? pw_context_connect(context_, nullptr, 0) : nullptr;
+    }
     if (core_ == nullptr) return false;
     stream_ = pw_stream_new(core_, "skyrift-test-source",
                             pw_properties_new(PW_KEY_MEDIA_CLASS, "Video/Source", PW_KEY_NODE_NAME,
