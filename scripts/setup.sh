@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libpixman-1-dev
   libxcb1-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-xfixes0-dev libxcb-randr0-dev
-  libxcb-xinput-dev libxcb-present-dev
+  libxcb-xinput-dev libxcb-present-dev libxau-dev
   xvfb x11-utils x11-xserver-utils x11-apps xdotool imagemagick zenity
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64

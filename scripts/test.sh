@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The whole test suite on a fresh machine: set-up, the Windows cross build
 # and its run under Wine, the Release build with its package, then the normal
-# build, AddressSanitizer + UndefinedBehaviorSanitizer, and ThreadSanitizer
-# for the threaded tests.
+# build, AddressSanitizer + UndefinedBehaviorSanitizer, ThreadSanitizer for
+# the threaded tests, and the fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +16,12 @@ bash scripts/crosstest.sh
 
 # The Release build as users build it, and its Debian package.
 bash scripts/package.sh
+
+# Every decoder of what a peer sends, fuzzed for a bounded time each under
+# AddressSanitizer + UndefinedBehaviorSanitizer (bench/fuzz/long-run.sh runs
+# longer). Before the suites, so that their summaries close the log.
+echo "=== fuzz"
+bash fuzz/run.sh --check 30
 
 for preset in default asan tsan; do
   echo "=== ${preset}"

@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
+#include "seam/Trace.h"
 #include "hosts/sim/SimulatedDesktopDemo.h"
 #include "hosts/sim/SimulatedHost.h"
 #include "hosts/toolkit/TextEncoding.h"
+#include "switches/EnvironmentSwitch.h"
 #if SKYRIFT_HAVE_X11
 #include "hosts/x11/X11Host.h"
 #endif
@@ -43,9 +46,12 @@ HostChoice Opened(std::shared_ptr<IHost> host) {
     return choice;
 }
 
-HostChoice Unreachable(std::string problem) {
+// `named`: the host's display was named, so that its failure is worth a
+// notice when another host serves instead.
+HostChoice Unreachable(std::string problem, bool named = false) {
     HostChoice choice;
     choice.problem = std::move(problem);
+    choice.named = named;
     return choice;
 }
 
@@ -68,8 +74,9 @@ HostChoice OpenWaylandWith(WaylandCapture capture, HostNeed need) {
     if (named == nullptr || *named == '\0') {
         return Unreachable("no Wayland display is named (WAYLAND_DISPLAY is not set)");
     }
-    std::shared_ptr<wayland::WaylandHost> host = wayland::WaylandHost::Open();
-    if (!host) return Unreachable("cannot connect to the Wayland display \"" + std::string(named) + "\"");
+    std::string problem;
+    std::shared_ptr<wayland::WaylandHost> host = wayland::WaylandHost::Open({}, &problem);
+    if (!host) return Unreachable(problem, true);
     if (need == HostNeed::MessageBoxes) return Opened(host);
     if (capture != WaylandCapture::Portal && host->CanCapture()) return Opened(host);
     std::wstring text = kNoScreenCopyText;
@@ -77,7 +84,7 @@ HostChoice OpenWaylandWith(WaylandCapture capture, HostNeed need) {
     if (capture != WaylandCapture::ScreenCopy) {
         std::string failure;
         if (host->CaptureThroughPortal(failure)) return Opened(host);
-        text = std::wstring(failure.begin(), failure.end());
+        text = toolkit::FromUtf8(failure);
         if (capture == WaylandCapture::Automatic) text += L"\n\n" + std::wstring(kNoScreenCopyText);
     }
 #endif
@@ -99,7 +106,7 @@ HostChoice OpenX11(HostNeed need) {
 #if SKYRIFT_HAVE_X11
     std::string problem;
     std::shared_ptr<x11::X11Host> host = x11::X11Host::Open({}, &problem);
-    if (!host) return Unreachable(problem);
+    if (!host) return Unreachable(problem, std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0');
     if (need == HostNeed::MessageBoxes || host->CanCapture()) return Opened(host);
     const std::wstring text =
         L"The screen of this X server cannot be captured: its root window has " + toolkit::FromUtf8(host->RootFormat()) +
@@ -149,7 +156,9 @@ const HostOption* AskedFor(std::span<const HostKind> usable) {
         Say(std::string(option.name) + " cannot serve this program's windows; choosing as without it");
         return nullptr;
     }
-    Say("no host is called \"" + std::string(asked) + "\"; choosing as without it");
+    std::vector<std::string_view> accepted;
+    for (const HostOption& option : kHostOptions) accepted.push_back(option.name);
+    WarnUnknownSwitchValue("SKYRIFT_HOST", asked, accepted);
     return nullptr;
 }
 
@@ -162,8 +171,12 @@ HostChoice Open(const HostOption& option, HostNeed need) {
 }  // namespace
 
 HostChoice ChooseHost(std::span<const HostKind> usable, HostNeed need) {
+    // Every switch is read at start, so that a misspelt one is said at once
+    // rather than on the first failure it was meant to trace.
+    TracedAreas();
     const HostOption* asked = AskedFor(usable);
     std::string problems;
+    std::string notices;
     if (asked != nullptr) {
         HostChoice choice = Open(*asked, need);
         if (choice.host || choice.userTold) return choice;
@@ -174,8 +187,16 @@ HostChoice ChooseHost(std::span<const HostKind> usable, HostNeed need) {
         // The simulated desktop only when asked for; the asked one was tried.
         if (kind == HostKind::Simulated || (asked != nullptr && kind == asked->kind)) continue;
         HostChoice choice = Open(OptionOf(kind), need);
-        if (choice.host || choice.userTold) return choice;
+        if (choice.host || choice.userTold) {
+            // The user named a display that did not serve: say why another does.
+            if (!notices.empty()) {
+                std::fprintf(stderr, "Velmar Skyrift: %s; using the %s host instead\n", notices.c_str(),
+                             OptionOf(kind).name);
+            }
+            return choice;
+        }
         if (!choice.problem.empty()) problems += (problems.empty() ? "" : "; ") + choice.problem;
+        if (choice.named) notices += (notices.empty() ? "" : "; ") + choice.problem;
     }
     HostChoice none;
     none.problem = problems.empty() ? "no live desktop can show this program's windows" : problems;

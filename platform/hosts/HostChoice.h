@@ -27,6 +27,9 @@ struct HostChoice {
     // No host, and the user has been shown why in a message box: the program
     // ends quietly, with 0.
     bool userTold = false;
+    // The host's display was named ($WAYLAND_DISPLAY, $DISPLAY) but did not
+    // serve: when another host serves instead, standard error says why.
+    bool named = false;
 };
 
 // The host for a program that can use the kinds in `usable` (best first; a

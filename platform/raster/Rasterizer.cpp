@@ -7,6 +7,7 @@
 #include "raster/QuadAnalysis.h"
 #include "raster/QuadRedraw.h"
 #include "raster/ReferenceRasterizer.h"
+#include "switches/EnvironmentSwitch.h"
 
 namespace platform::raster {
 namespace {
@@ -15,7 +16,8 @@ PathChoice PathChoiceFromEnvironment() {
     const char* value = std::getenv("SKYRIFT_RASTER");
     if (value == nullptr || *value == '\0') return PathChoice::Automatic;
     if (std::string_view(value) == "reference") return PathChoice::GeneralOnly;
-    std::fprintf(stderr, "SKYRIFT_RASTER: \"%s\" is not a choice (\"reference\" is); drawing as without it\n", value);
+    static constexpr std::string_view kAccepted[] = {"reference"};
+    WarnUnknownSwitchValue("SKYRIFT_RASTER", value, kAccepted);
     return PathChoice::Automatic;
 }
 

@@ -1,9 +1,12 @@
 #include "Trace.h"
 
 #include <cstdarg>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+
+#include "switches/EnvironmentSwitch.h"
 
 namespace platform {
 namespace {
@@ -26,12 +29,12 @@ std::string_view NameOf(TraceArea area) {
     return "?";
 }
 
+}  // namespace
+
 uint32_t TracedAreas() {
     static const uint32_t areas = ParseTraceAreas(std::getenv("SKYRIFT_TRACE"));
     return areas;
 }
-
-}  // namespace
 
 uint32_t ParseTraceAreas(const char* text) {
     uint32_t areas = 0;
@@ -49,8 +52,9 @@ uint32_t ParseTraceAreas(const char* text) {
             known = true;
         }
         if (!known) {
-            std::fprintf(stderr, "SKYRIFT_TRACE: no area is called \"%.*s\"\n", static_cast<int>(name.size()),
-                         name.data());
+            std::string_view accepted[std::size(kAreaNames)];
+            for (size_t i = 0; i < std::size(kAreaNames); ++i) accepted[i] = kAreaNames[i].name;
+            WarnUnknownSwitchValue("SKYRIFT_TRACE", name, accepted);
         }
     }
     return areas;

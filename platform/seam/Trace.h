@@ -17,8 +17,12 @@ enum class TraceArea : uint32_t {
 };
 
 // The areas `text` names ("d3d11,x11"); unknown names are said on standard
-// error and left out.
+// error (as every switch's unknown value) and left out.
 uint32_t ParseTraceAreas(const char* text);
+
+// The areas $SKYRIFT_TRACE names, read (and an unknown name said) once, on
+// the first call: the host choice makes it at start.
+uint32_t TracedAreas();
 
 bool Tracing(TraceArea area);
 

@@ -1,5 +1,7 @@
 #include "CursorMetadata.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include <spa/buffer/meta.h>
@@ -89,7 +91,11 @@ bool CursorMetadata::Take(const spa_buffer& buffer, uint32_t frameWidth, uint32_
     if (visible != visible_) changed = true;
     visible_ = visible;
     if (!changed) return false;
-    frame.pointer.Position = POINT{hotX_ - hotspotX_, hotY_ - hotspotY_};
+    // The peer's numbers may be anything: their difference is kept in range.
+    const auto corner = [](int32_t hot, int32_t spot) {
+        return static_cast<LONG>(std::clamp<int64_t>(int64_t{hot} - spot, INT32_MIN, INT32_MAX));
+    };
+    frame.pointer.Position = POINT{corner(hotX_, hotspotX_), corner(hotY_, hotspotY_)};
     frame.pointer.Visible = visible_ ? TRUE : FALSE;
     return true;
 }

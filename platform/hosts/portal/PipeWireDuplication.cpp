@@ -8,6 +8,7 @@
 
 #include <spa/buffer/meta.h>
 
+#include "BufferContents.h"
 #include "PipeWireLibrary.h"
 #include "hosts/toolkit/ImageScale.h"
 #include "hosts/toolkit/OpaqueBgra.h"
@@ -45,12 +46,6 @@ private:
     }
     int fd_;
 };
-
-bool HasImage(const spa_buffer& buffer) {
-    if (buffer.n_datas < 1 || buffer.datas[0].chunk == nullptr) return false;
-    const spa_chunk& chunk = *buffer.datas[0].chunk;
-    return chunk.size > 0 && (chunk.flags & SPA_CHUNK_FLAG_CORRUPTED) == 0;
-}
 
 bool Corrupted(const spa_buffer& buffer) {
     const auto* header = static_cast<const spa_meta_header*>(
@@ -235,45 +230,35 @@ void PipeWireDuplication::AddDirty(const RECT& rect) {
 }
 
 void PipeWireDuplication::TakeDamage(const spa_buffer& buffer) {
-    spa_meta* meta = spa_buffer_find_meta(&buffer, SPA_META_VideoDamage);
-    if (meta == nullptr || meta->data == nullptr) {
+    if (!ReadDamage(buffer, damage_)) {
         DirtyWhole();
         return;
     }
-    bool any = false;
-    spa_meta_region* region = nullptr;
-    spa_meta_for_each(region, meta) {
-        if (!spa_meta_region_is_valid(region)) break;
-        const spa_region& r = region->region;
+    for (const spa_region& r : damage_) {
         const int64_t right = int64_t{r.position.x} + r.size.width;
         const int64_t bottom = int64_t{r.position.y} + r.size.height;
         AddDirty(RECT{static_cast<LONG>(std::max<int64_t>(r.position.x, INT32_MIN)),
                       static_cast<LONG>(std::max<int64_t>(r.position.y, INT32_MIN)),
                       static_cast<LONG>(std::min<int64_t>(right, INT32_MAX)),
                       static_cast<LONG>(std::min<int64_t>(bottom, INT32_MAX))});
-        any = true;
     }
     // Damage metadata without a region says nothing: take everything.
-    if (!any) DirtyWhole();
+    if (damage_.empty()) DirtyWhole();
 }
 
 bool PipeWireDuplication::CopyImage(const spa_buffer& buffer, const PixelBlock& target, HostFrame& frame) {
     const spa_data& data = buffer.datas[0];
     if (data.data == nullptr) return false;
-    const spa_chunk& chunk = *data.chunk;
     const uint32_t width = format_.width;
     const uint32_t height = format_.height;
-    const uint32_t offset = std::min(chunk.offset, data.maxsize);
-    const uint32_t available = std::min(chunk.size, data.maxsize - offset);
-    const uint64_t stride = chunk.stride > 0 ? static_cast<uint64_t>(chunk.stride) : uint64_t{width} * 4;
-    if (stride < uint64_t{width} * 4 || stride * (height - 1) + uint64_t{width} * 4 > available) {
+    ImagePlace place;
+    if (!LocateImage(buffer, width, height, place)) {
         // Not a whole image: wait for the next one, which then covers everything.
         DirtyWhole();
         return true;
     }
     const DmaBufRead reading(data);
-    const toolkit::SourceImage source{static_cast<const uint8_t*>(data.data) + offset, static_cast<uint32_t>(stride), width,
-                             height, format_.order};
+    const toolkit::SourceImage source{place.pixels, place.stride, width, height, format_.order};
     const RECT whole{0, 0, static_cast<LONG>(target.width), static_cast<LONG>(target.height)};
     if (width != target.width || height != target.height) {
         toolkit::ScaleImage(source, target, scaleColumns_);

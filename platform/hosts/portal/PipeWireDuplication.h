@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <pipewire/pipewire.h>
+#include <spa/buffer/meta.h>
 
 #include "CursorMetadata.h"
 #include "StreamFormat.h"
@@ -99,6 +100,7 @@ private:
 
     CursorMetadata cursor_;
     std::vector<RECT> pendingDirty_;  // stream coordinates
+    std::vector<spa_region> damage_;  // scratch for one buffer's regions
     std::vector<uint32_t> scaleColumns_;
     toolkit::ChangedTileScratch tiles_;
     uint32_t buffers_ = 0;

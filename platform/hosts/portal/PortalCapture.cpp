@@ -101,6 +101,13 @@ PortalOutcome PortalCapture::EnsureSession() {
         outputs_.clear();
         generation_->fetch_add(1);
     }
+    // A new session whose picture could not be received either: another
+    // would fare no better, and the user would only see a black window.
+    if (failedSessions_ >= kFailedSessionsToGiveUp) {
+        return {PortalResult::Failed, "The desktop portal shares the screen, but its picture could not be received (" +
+                                          streamFailure_ + "), in " + std::to_string(failedSessions_) +
+                                          " sessions one after the other."};
+    }
     return OpenSessionLocked();
 }
 
@@ -138,8 +145,13 @@ HRESULT PortalCapture::OpenDuplication(uint32_t outputIndex, uint64_t layoutGene
         if (layoutGeneration != generation_->load()) return E_ACCESSDENIED;
         if (outputIndex >= outputs_.size()) return E_INVALIDARG;
         const Output& output = outputs_[outputIndex];
-        target.remoteFd = session_->OpenPipeWireRemote();
-        if (target.remoteFd < 0) return E_ACCESSDENIED;
+        std::string failure;
+        target.remoteFd = session_->OpenPipeWireRemote(&failure);
+        if (target.remoteFd < 0) {
+            StreamFailedLocked("the portal could not connect to PipeWire: " + failure,
+                               ++failedOpens_ >= kOpensPerSession);
+            return E_ACCESSDENIED;
+        }
         target.nodeId = output.nodeId;
         target.frameWidth = static_cast<uint32_t>(output.desc.desktop.right - output.desc.desktop.left);
         target.frameHeight = static_cast<uint32_t>(output.desc.desktop.bottom - output.desc.desktop.top);
@@ -153,8 +165,26 @@ HRESULT PortalCapture::OpenDuplication(uint32_t outputIndex, uint64_t layoutGene
     const HRESULT opened = PipeWireDuplication::Open(std::move(target), clock_, duplication);
     // A stream that can no longer be reached (its node gone after a pause)
     // needs a new session.
-    if (FAILED(opened)) ended->store(true);
+    std::lock_guard lock(mutex_);
+    if (FAILED(opened)) {
+        if (ended == streamEnded_) {
+            StreamFailedLocked("its PipeWire stream could not be connected", true);
+        } else {
+            ended->store(true);  // a session replaced meanwhile
+        }
+    } else {
+        failedOpens_ = 0;
+        failedSessions_ = 0;
+    }
     return opened;
+}
+
+void PortalCapture::StreamFailedLocked(std::string why, bool endSession) {
+    streamFailure_ = std::move(why);
+    if (!endSession || !streamEnded_ || streamEnded_->load()) return;
+    streamEnded_->store(true);
+    ++failedSessions_;
+    failedOpens_ = 0;
 }
 
 }  // namespace platform::portal

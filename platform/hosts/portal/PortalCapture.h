@@ -2,13 +2,17 @@
 // outputs, each of its streams an output (placed where the stream says), and
 // a PipeWire duplication per capture thread. A session whose streams end is
 // replaced by a new one at the next enumeration, started with the kept
-// restore token so the user is not asked again.
+// restore token so the user is not asked again. So is a session whose
+// streams cannot be opened (OpenPipeWireRemote keeps failing, or the stream
+// does not connect); when the new one fails the same way, the next
+// enumeration's outcome says what failed, and capture ends there.
 #pragma once
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "PortalOutcome.h"
@@ -42,6 +46,12 @@ public:
     // True when the pointer comes as metadata rather than in the picture.
     bool CursorAsMetadata();
 
+    // Attempts to open a stream on one session before it is ended, and
+    // sessions in a row whose streams could not be opened before capture
+    // gives up.
+    static constexpr uint32_t kOpensPerSession = 3;
+    static constexpr uint32_t kFailedSessionsToGiveUp = 2;
+
 private:
     struct Output {
         HostOutputDesc desc;
@@ -50,6 +60,9 @@ private:
     bool SessionAliveLocked();
     PortalOutcome OpenSessionLocked();
     bool ProbeSize(uint32_t nodeId, int32_t& width, int32_t& height);
+    // A stream could not be opened for `why`; `endSession`: the session is
+    // done for (counted once).
+    void StreamFailedLocked(std::string why, bool endSession);
 
     PortalCaptureOptions options_;
     IHostClock& clock_;
@@ -61,6 +74,9 @@ private:
     std::shared_ptr<CursorWatch> cursorWatch_;
     // Once a session's metadata carried no cursor, later ones ask for it in the picture.
     bool cursorInPicture_ = false;
+    uint32_t failedOpens_ = 0;     // on the current session
+    uint32_t failedSessions_ = 0;  // in a row, none of whose streams opened
+    std::string streamFailure_;    // the last reason
 };
 
 }  // namespace platform::portal

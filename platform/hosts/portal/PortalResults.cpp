@@ -1,10 +1,20 @@
 #include "PortalResults.h"
 
+#include <cstdlib>
 #include <cstring>
+
+#include "RestoreTokenStore.h"
 
 namespace platform::portal {
 
 namespace {
+
+// The largest side a stream may claim (that of the largest texture a device
+// makes), the farthest place from the origin, and the most streams taken:
+// values beyond are no desktop's and would only overflow sums later.
+constexpr int32_t kMaxSide = 16384;
+constexpr int32_t kMaxPlace = 1 << 24;
+constexpr size_t kMaxStreams = 16;
 
 // Reads a variant holding one string or object path.
 bool ReadStringVariant(sd_bus_message* m, std::string& value) {
@@ -58,10 +68,19 @@ bool ReadDictionary(sd_bus_message* m, ReadValue readValue) {
 
 bool ReadStreamProperties(sd_bus_message* m, PortalStream& stream) {
     return ReadDictionary(m, [&](const char* key) {
-        if (std::strcmp(key, "position") == 0) return ReadPairVariant(m, stream.hasPosition, stream.x, stream.y);
+        if (std::strcmp(key, "position") == 0) {
+            const bool ok = ReadPairVariant(m, stream.hasPosition, stream.x, stream.y);
+            if (stream.hasPosition && (std::abs(int64_t{stream.x}) > kMaxPlace || std::abs(int64_t{stream.y}) > kMaxPlace)) {
+                stream.hasPosition = false;
+            }
+            return ok;
+        }
         if (std::strcmp(key, "size") == 0) {
             const bool ok = ReadPairVariant(m, stream.hasSize, stream.width, stream.height);
-            if (stream.hasSize && (stream.width <= 0 || stream.height <= 0)) stream.hasSize = false;
+            if (stream.hasSize && (stream.width <= 0 || stream.height <= 0 || stream.width > kMaxSide ||
+                                   stream.height > kMaxSide)) {
+                stream.hasSize = false;
+            }
             return ok;
         }
         if (std::strcmp(key, "source_type") == 0) return ReadUintVariant(m, stream.sourceType);
@@ -81,7 +100,7 @@ bool ReadStreams(sd_bus_message* m, std::vector<PortalStream>& streams) {
         if (sd_bus_message_read(m, "u", &stream.nodeId) < 0) return false;
         if (!ReadStreamProperties(m, stream)) return false;
         if (sd_bus_message_exit_container(m) < 0) return false;
-        streams.push_back(std::move(stream));
+        if (streams.size() < kMaxStreams) streams.push_back(std::move(stream));
     }
     if (sd_bus_message_exit_container(m) < 0) return false;
     return sd_bus_message_exit_container(m) >= 0;
@@ -93,7 +112,12 @@ bool ReadPortalResults(sd_bus_message* m, PortalResults& results) {
     return ReadDictionary(m, [&](const char* key) {
         if (std::strcmp(key, "session_handle") == 0) return ReadStringVariant(m, results.sessionHandle);
         if (std::strcmp(key, "streams") == 0) return ReadStreams(m, results.streams);
-        if (std::strcmp(key, "restore_token") == 0) return ReadStringVariant(m, results.restoreToken);
+        if (std::strcmp(key, "restore_token") == 0) {
+            // A token we could not keep is as good as none.
+            const bool ok = ReadStringVariant(m, results.restoreToken);
+            if (!IsPlausibleToken(results.restoreToken)) results.restoreToken.clear();
+            return ok;
+        }
         return sd_bus_message_skip(m, "v") >= 0;
     });
 }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <random>
 
 namespace platform::portal {
 
@@ -27,11 +28,24 @@ std::string Directory(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
+std::string FileName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) close(fd_);
+            fd_ = other.release();
+        }
+        return *this;
+    }
     ~FileDescriptor() {
         if (fd_ >= 0) close(fd_);
     }
@@ -45,6 +59,21 @@ public:
 private:
     int fd_;
 };
+
+// The token's folder, when it is the user's own real directory that nobody
+// else may write into: a folder that is a symbolic link, or someone else's,
+// could let another user read the token or plant one. Everything after is
+// opened relative to it, so it cannot be swapped meanwhile.
+FileDescriptor OpenOwnFolder(const std::string& path) {
+    FileDescriptor folder(open(Directory(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.get() < 0) return folder;
+    struct stat info {};
+    if (fstat(folder.get(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+        (info.st_mode & 022) != 0) {
+        return FileDescriptor(-1);
+    }
+    return folder;
+}
 
 }  // namespace
 
@@ -71,7 +100,9 @@ std::string RestoreTokenStore::DefaultPath() {
 
 std::string RestoreTokenStore::Load() const {
     if (path_.empty()) return {};
-    FileDescriptor file(open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    const FileDescriptor folder = OpenOwnFolder(path_);
+    if (folder.get() < 0) return {};
+    FileDescriptor file(openat(folder.get(), FileName(path_).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (file.get() < 0) return {};
     struct stat info {};
     if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() ||
@@ -88,17 +119,24 @@ std::string RestoreTokenStore::Load() const {
 bool RestoreTokenStore::Save(const std::string& token) const {
     if (path_.empty() || !IsPlausibleToken(token)) return false;
     if (!MakeDirectories(path_)) return false;
+    const FileDescriptor folder = OpenOwnFolder(path_);
+    if (folder.get() < 0) return false;
     // Written beside the old file and renamed over it, so a crash leaves one
     // whole token or the other.
-    std::string temporary = Directory(path_) + "/.restore-token.XXXXXX";
-    FileDescriptor file(mkostemp(temporary.data(), O_CLOEXEC));
+    std::string temporary;
+    FileDescriptor file(-1);
+    for (int attempt = 0; attempt < 16 && file.get() < 0; ++attempt) {
+        temporary = ".restore-token." + std::to_string(getpid()) + "." + std::to_string(std::random_device{}());
+        file = FileDescriptor(openat(folder.get(), temporary.c_str(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    }
     if (file.get() < 0) return false;
     const std::string text = token + "\n";
     const bool written = fchmod(file.get(), 0600) == 0 &&
                          write(file.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
                          fsync(file.get()) == 0 && close(file.release()) == 0;
-    if (!written || rename(temporary.c_str(), path_.c_str()) != 0) {
-        unlink(temporary.c_str());
+    if (!written || renameat(folder.get(), temporary.c_str(), folder.get(), FileName(path_).c_str()) != 0) {
+        unlinkat(folder.get(), temporary.c_str(), 0);
         return false;
     }
     return true;

@@ -1,7 +1,8 @@
 // The screen-cast restore token, kept between runs so that the desktop asks
 // the user once rather than at every rebuild. The token lets its holder start
 // a screen cast without asking, so the file is the user's alone (0600 in a
-// 0700 directory) and a file someone else could have written is ignored.
+// 0700 directory) and a file someone else could have written is ignored, as
+// is a folder that is a symbolic link, someone else's, or writable by others.
 #pragma once
 
 #include <string>

@@ -1,5 +1,8 @@
 #include "ScreenCastSession.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 
 #include <thread>
@@ -213,19 +216,28 @@ PortalOutcome ScreenCastSession::Open(BusPtr bus, const ScreenCastRequest& reque
     return PortalOutcome::Success();
 }
 
-int ScreenCastSession::OpenPipeWireRemote() {
-    if (Closed()) return -1;
+int ScreenCastSession::OpenPipeWireRemote(std::string* failure) {
+    const auto fail = [failure](std::string why) {
+        if (failure != nullptr) *failure = std::move(why);
+        return -1;
+    };
+    if (Closed()) return fail("the session has ended");
     sd_bus* b = bus_.get();
     MessagePtr call = NewCall(b, "OpenPipeWireRemote");
-    if (!call || sd_bus_message_append(call.get(), "oa{sv}", sessionPath_.c_str(), 0) < 0) return -1;
+    if (!call || sd_bus_message_append(call.get(), "oa{sv}", sessionPath_.c_str(), 0) < 0) {
+        return fail("the request could not be built");
+    }
     BusError error;
     sd_bus_message* rawReply = nullptr;
-    if (sd_bus_call(b, call.get(), 0, error.get(), &rawReply) < 0) return -1;
+    if (const int r = sd_bus_call(b, call.get(), 0, error.get(), &rawReply); r < 0) {
+        return fail(*error.message() != '\0' ? error.message() : std::strerror(-r));
+    }
     MessagePtr reply(rawReply);
     int fd = -1;
-    if (sd_bus_message_read(reply.get(), "h", &fd) < 0 || fd < 0) return -1;
+    if (sd_bus_message_read(reply.get(), "h", &fd) < 0 || fd < 0) return fail("its answer held no connection");
     // The message owns its descriptor.
-    return fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const int own = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    return own >= 0 ? own : fail(std::strerror(errno));
 }
 
 bool ScreenCastSession::Closed() {

@@ -50,8 +50,9 @@ public:
     const std::string& RestoreToken() const { return restoreToken_; }
     CursorDelivery Cursor() const { return cursor_; }
     // A new connection to the session's PipeWire remote (the caller owns the
-    // descriptor), or -1.
-    int OpenPipeWireRemote();
+    // descriptor), or -1 with the reason (the portal's own words, UTF-8) in
+    // `failure` when given.
+    int OpenPipeWireRemote(std::string* failure = nullptr);
     // True once the portal has said that the session is over.
     bool Closed();
 

@@ -38,21 +38,50 @@ std::string ToUtf8(std::wstring_view text) {
 
 std::wstring FromUtf8(std::string_view text) {
     std::wstring out;
+    out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        char32_t c = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-        bool valid = length != 0 && i + length <= text.size();
-        for (size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
+        const auto lead = static_cast<unsigned char>(text[i++]);
+        if (lead < 0x80) {
+            out += static_cast<wchar_t>(lead);
+            continue;
         }
-        static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (valid && (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
-        out += static_cast<wchar_t>(valid ? c : kReplacement);
-        i += valid ? length : 1;
+        // The bytes that may follow the lead (the first one narrower where
+        // it would otherwise spell a surrogate, an overlong form or a code
+        // point past U+10FFFF), and how many.
+        size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        char32_t c = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 1;
+            c = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 2;
+            c = lead & 0x0F;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 3;
+            c = lead & 0x07;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        }
+        // A sequence cut short is one replacement for all of its bytes that
+        // could have begun it, and the next byte is read afresh.
+        bool complete = length != 0;
+        for (size_t k = 0; complete && k < length; ++k) {
+            const auto next = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+            if (i >= text.size() || next < low || next > high) {
+                complete = false;
+                break;
+            }
+            c = (c << 6) | (next & 0x3F);
+            ++i;
+            low = 0x80;
+            high = 0xBF;
+        }
+        out += static_cast<wchar_t>(complete ? c : kReplacement);
     }
     return out;
 }

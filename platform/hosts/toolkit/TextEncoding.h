@@ -9,7 +9,9 @@ namespace platform::toolkit {
 
 // Invalid code points become U+FFFD.
 std::string ToUtf8(std::wstring_view text);
-// Bytes that are no valid UTF-8 become U+FFFD.
+// Bytes that are no valid UTF-8 become U+FFFD, one for each longest start
+// of a sequence that could have been valid (a lone byte that can start none
+// is one on its own).
 std::wstring FromUtf8(std::string_view text);
 // ISO 8859-1, the one character set every X server has a font for; other
 // characters become '?'.

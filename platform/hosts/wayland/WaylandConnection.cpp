@@ -1,12 +1,14 @@
 #include "WaylandConnection.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
 #include "WaylandProtocols.h"
+#include "hosts/toolkit/PeerDeadline.h"
 
 namespace platform::wayland {
 
@@ -24,7 +26,45 @@ WaylandConnection::~WaylandConnection() { wl_display_disconnect(display_); }
 
 bool WaylandConnection::Broken() const { return wl_display_get_error(display_) != 0; }
 
-bool WaylandConnection::Roundtrip() { return wl_display_roundtrip(display_) >= 0; }
+namespace {
+
+void OnSyncDone(void* data, wl_callback* callback, uint32_t) {
+    *static_cast<bool*>(data) = true;
+    wl_callback_destroy(callback);
+}
+
+const wl_callback_listener kSyncListener{OnSyncDone};
+
+}  // namespace
+
+std::string WaylandConnection::SocketPath(const std::string& displayName) {
+    std::string name = displayName;
+    if (name.empty()) {
+        const char* fromEnvironment = std::getenv("WAYLAND_DISPLAY");
+        name = fromEnvironment != nullptr ? fromEnvironment : "wayland-0";
+    }
+    if (name.front() == '/') return name;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return std::string(runtime != nullptr ? runtime : "") + "/" + name;
+}
+
+bool WaylandConnection::Roundtrip() {
+    if (Broken()) return false;
+    bool done = false;
+    wl_callback* callback = wl_display_sync(display_);
+    if (callback == nullptr) return false;
+    wl_callback_add_listener(callback, &kSyncListener, &done);
+    if (DispatchUntil([&] { return done; }, std::chrono::steady_clock::now() + toolkit::PeerDeadline())) return true;
+    if (!done) wl_callback_destroy(callback);
+    // A compositor that lets the deadline pass counts as gone: with the
+    // socket shut down, the connection reports itself broken and nothing
+    // waits on it again.
+    if (!Broken()) {
+        shutdown(wl_display_get_fd(display_), SHUT_RDWR);
+        ReadEvents(std::chrono::milliseconds(0));
+    }
+    return false;
+}
 
 void WaylandConnection::DispatchPending() { ReadEvents(std::chrono::milliseconds(0)); }
 

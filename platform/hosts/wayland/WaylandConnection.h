@@ -24,8 +24,12 @@ public:
     wl_display* Get() const { return display_; }
     bool Broken() const;
     // Waits until the compositor has handled every request sent so far and
-    // dispatches every event it sent meanwhile.
+    // dispatches every event it sent meanwhile; false when the connection
+    // broke or the compositor did not answer within the peer deadline (the
+    // connection then counts as broken).
     bool Roundtrip();
+    // The socket a display name stands for, for messages.
+    static std::string SocketPath(const std::string& displayName);
     // Dispatches what has arrived without waiting.
     void DispatchPending();
     // Dispatches events until `done` holds, the deadline passes or the

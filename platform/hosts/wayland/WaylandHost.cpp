@@ -3,15 +3,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "hosts/toolkit/TextEncoding.h"
+
 #if SKYRIFT_HAVE_PORTAL
 #include "hosts/portal/PortalOutputsStart.h"
 #endif
 
 namespace platform::wayland {
 
-std::shared_ptr<WaylandHost> WaylandHost::Open(const std::string& displayName) {
+std::shared_ptr<WaylandHost> WaylandHost::Open(const std::string& displayName, std::string* problem) {
     std::shared_ptr<WaylandHost> host(new WaylandHost());
-    host->outputs_ = WaylandOutputs::Open(displayName, host->clock_);
+    std::string why;
+    host->outputs_ = WaylandOutputs::Open(displayName, host->clock_, why);
+    if (problem != nullptr) *problem = why;
     if (!host->outputs_) return nullptr;
     host->windows_ = std::make_unique<WaylandWindows>(displayName, *host->outputs_);
     return host;
@@ -29,7 +33,7 @@ bool WaylandHost::CaptureThroughPortal(std::string& failure) {
     // enumerates, and a toolkit may still run on another thread, so the
     // process ends without running destructors.
     auto giveUp = [this](const std::string& reason) {
-        messageBoxes_.Show(std::wstring(reason.begin(), reason.end()), L"Velmar Skyrift", MB_OK | MB_ICONERROR);
+        messageBoxes_.Show(toolkit::FromUtf8(reason), L"Velmar Skyrift", MB_OK | MB_ICONERROR);
         std::fflush(nullptr);
         std::_Exit(0);
     };

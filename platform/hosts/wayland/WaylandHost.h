@@ -21,7 +21,9 @@ class WaylandHost final : public IHost {
 public:
     // Null when the compositor cannot be reached. An empty name means
     // $WAYLAND_DISPLAY, and no $WAYLAND_DISPLAY means no compositor.
-    static std::shared_ptr<WaylandHost> Open(const std::string& displayName = {});
+    // Null when the compositor cannot be reached or does not answer, with a
+    // sentence that says so in `problem` when given.
+    static std::shared_ptr<WaylandHost> Open(const std::string& displayName = {}, std::string* problem = nullptr);
     ~WaylandHost() override;
 
     // The compositor offers the screen-copy protocol that duplication needs.

@@ -1,14 +1,23 @@
 #include "WaylandOutputs.h"
 
 #include "ScreencopyDuplication.h"
+#include "hosts/toolkit/PeerDeadline.h"
 
 namespace platform::wayland {
 
-std::unique_ptr<WaylandOutputs> WaylandOutputs::Open(const std::string& displayName, toolkit::MonotonicClock& clock) {
+std::unique_ptr<WaylandOutputs> WaylandOutputs::Open(const std::string& displayName, toolkit::MonotonicClock& clock,
+                                                     std::string& problem) {
+    const std::string socket = WaylandConnection::SocketPath(displayName);
     auto connection = WaylandConnection::Open(displayName);
-    if (!connection) return nullptr;
+    if (!connection) {
+        problem = "cannot connect to the Wayland compositor at " + socket;
+        return nullptr;
+    }
     std::unique_ptr<WaylandOutputs> outputs(new WaylandOutputs(displayName, std::move(connection), clock));
-    if (!outputs->globals_.Bind(*outputs->connection_)) return nullptr;
+    if (!outputs->globals_.Bind(*outputs->connection_)) {
+        problem = "the Wayland compositor at " + socket + " did not answer within " + toolkit::PeerDeadlineText();
+        return nullptr;
+    }
     outputs->canCapture_ = outputs->globals_.Screencopy() != nullptr && outputs->globals_.Shm() != nullptr;
     outputs->seenChanges_ = outputs->globals_.Changes();
     return outputs;

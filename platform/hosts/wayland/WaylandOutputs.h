@@ -18,9 +18,11 @@ namespace platform::wayland {
 
 class WaylandOutputs final : public IHostOutputs {
 public:
-    // Null when the compositor cannot be reached or its globals not bound.
     // `clock` is the host's, shared with every duplication.
-    static std::unique_ptr<WaylandOutputs> Open(const std::string& displayName, toolkit::MonotonicClock& clock);
+    // Null when the compositor cannot be reached or does not answer, with
+    // a sentence that says so in `problem`.
+    static std::unique_ptr<WaylandOutputs> Open(const std::string& displayName, toolkit::MonotonicClock& clock,
+                                                std::string& problem);
     ~WaylandOutputs() override;
 
     std::vector<HostOutputDesc> Enumerate() override;

@@ -14,8 +14,9 @@ namespace platform::x11 {
 
 class X11Connection {
 public:
-    // Null when the display cannot be reached, with the reason in `problem`
-    // when given. An empty name means $DISPLAY.
+    // Null when the display cannot be reached, sends a malformed set-up or
+    // does not answer within the peer deadline, with a sentence that says
+    // so in `problem` when given. An empty name means $DISPLAY.
     static std::unique_ptr<X11Connection> Open(const std::string& displayName, std::string* problem = nullptr);
     ~X11Connection();
     X11Connection(const X11Connection&) = delete;
@@ -32,6 +33,7 @@ public:
     bool Sync();
 
 private:
+    static std::unique_ptr<X11Connection> Connect(const std::string& displayName, std::string& problem);
     X11Connection(xcb_connection_t* connection, xcb_screen_t* screen);
     xcb_connection_t* connection_;
     xcb_screen_t* screen_;

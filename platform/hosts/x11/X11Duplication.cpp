@@ -84,6 +84,7 @@ bool X11Duplication::SetUp() {
                XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_MOTION};
         checks.emplace_back("XISelectEvents", xcb_input_xi_select_events_checked(c, root, 1, &mask.head));
     }
+    if (!RoundTrip(c)) return false;
     bool ok = true;
     for (auto& [what, cookie] : checks) {
         if (XcbPtr<xcb_generic_error_t> error{xcb_request_check(c, cookie)}) {

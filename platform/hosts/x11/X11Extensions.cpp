@@ -1,5 +1,6 @@
 #include "X11Extensions.h"
 
+#include <xcb/bigreq.h>
 #include <xcb/damage.h>
 #include <xcb/present.h>
 #include <xcb/randr.h>
@@ -20,11 +21,14 @@ bool Present(xcb_connection_t* connection, xcb_extension_t* extension) {
 
 }  // namespace
 
+void AskForExtensions(xcb_connection_t* connection) {
+    xcb_extension_t* all[] = {&xcb_shm_id,   &xcb_damage_id,  &xcb_xfixes_id,      &xcb_randr_id,
+                              &xcb_input_id, &xcb_present_id, &xcb_big_requests_id};
+    for (xcb_extension_t* extension : all) xcb_prefetch_extension_data(connection, extension);
+}
+
 X11Extensions QueryExtensions(xcb_connection_t* connection) {
     X11Extensions result;
-    xcb_extension_t* all[] = {&xcb_shm_id, &xcb_damage_id, &xcb_xfixes_id, &xcb_randr_id, &xcb_input_id,
-                              &xcb_present_id};
-    for (xcb_extension_t* extension : all) xcb_prefetch_extension_data(connection, extension);
 
     const bool hasShm = Present(connection, &xcb_shm_id);
     const bool hasDamage = Present(connection, &xcb_damage_id);

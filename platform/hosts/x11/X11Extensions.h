@@ -26,6 +26,10 @@ struct X11Extensions {
 };
 
 // Sends every query first and only then reads the replies.
+// Sends the questions for every extension's opcode (and BIG-REQUESTS'), so
+// that once a round trip after them is back, libxcb has every answer queued
+// and never waits for one.
+void AskForExtensions(xcb_connection_t* connection);
 X11Extensions QueryExtensions(xcb_connection_t* connection);
 
 }  // namespace platform::x11

@@ -16,12 +16,8 @@ std::shared_ptr<X11Host> X11Host::Open(const std::string& displayName, std::stri
         }
         name = fromEnvironment;
     }
-    std::string why;
-    auto connection = X11Connection::Open(name, &why);
-    if (!connection) {
-        if (problem != nullptr) *problem = "cannot open the X display \"" + name + "\": " + why;
-        return nullptr;
-    }
+    auto connection = X11Connection::Open(name, problem);
+    if (!connection) return nullptr;
     WatchLayout(*connection);
     xcb_flush(connection->Get());
     X11PixelFormat rootFormat = X11PixelFormat::OfRoot(*connection);

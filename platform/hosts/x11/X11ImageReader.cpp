@@ -115,6 +115,12 @@ void X11ImageReader::MakePixmap() {
     const uint32_t values[] = {XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS, 0};
     const xcb_void_cookie_t gcCookie = xcb_create_gc_checked(
         c, gc_, pixmap_, XCB_GC_SUBWINDOW_MODE | XCB_GC_GRAPHICS_EXPOSURES, values);
+    if (!RoundTrip(c)) {
+        // A server that stopped answering: the capture notices its broken
+        // connection at the next read.
+        pixmap_ = gc_ = 0;
+        return;
+    }
     XcbPtr<xcb_generic_error_t> pixmapError{xcb_request_check(c, pixmapCookie)};
     XcbPtr<xcb_generic_error_t> gcError{xcb_request_check(c, gcCookie)};
     if (!pixmapError && !gcError) return;
@@ -168,7 +174,7 @@ bool X11ImageReader::ReadPixmap(const std::vector<RECT>& rects, const PixelBlock
     }
     // The server answers in order: once this reply is in, every copy before
     // it is in the segment, and its errors (if any) have arrived.
-    if (!TakeReply(xcb_get_input_focus_reply, c, xcb_get_input_focus(c))) return false;
+    if (!RoundTrip(c)) return false;
     bool ok = true;
     for (const xcb_void_cookie_t& cookie : copyCookies_) {
         if (XcbPtr<xcb_generic_error_t> error{xcb_request_check(c, cookie)}) ok = false;

@@ -69,28 +69,9 @@ void X11PixelFormat::BuildTable() {
 
 X11PixelFormat X11PixelFormat::OfRoot(X11Connection& connection) {
     xcb_connection_t* c = connection.Get();
-    const xcb_setup_t* setup = xcb_get_setup(c);
     const xcb_screen_t& screen = connection.Screen();
-    uint8_t bitsPerPixel = 0;
-    uint8_t scanlinePad = 0;
-    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem > 0; xcb_format_next(&formats)) {
-        if (formats.data->depth != screen.root_depth) continue;
-        bitsPerPixel = formats.data->bits_per_pixel;
-        scanlinePad = formats.data->scanline_pad;
-    }
-    const xcb_visualtype_t* visual = nullptr;
-    for (auto depths = xcb_screen_allowed_depths_iterator(&screen); depths.rem > 0; xcb_depth_next(&depths)) {
-        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0; xcb_visualtype_next(&visuals)) {
-            if (visuals.data->visual_id == screen.root_visual) visual = visuals.data;
-        }
-    }
-    const bool msbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
-    X11PixelFormat format;
-    if (visual != nullptr && visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR) {
-        format = Make(bitsPerPixel, scanlinePad, msbFirst, visual->red_mask, visual->green_mask, visual->blue_mask);
-    } else if (visual != nullptr && bitsPerPixel == 8 &&
-               (visual->_class == XCB_VISUAL_CLASS_STATIC_GRAY || visual->_class == XCB_VISUAL_CLASS_STATIC_COLOR)) {
-        // A fixed palette: read once, it never changes.
+    // A fixed palette: read once, it never changes.
+    const auto readPalette = [&] {
         uint32_t pixels[256];
         for (uint32_t i = 0; i < 256; ++i) pixels[i] = i;
         auto reply = TakeReply(xcb_query_colors_reply, c, xcb_query_colors(c, screen.default_colormap, 256, pixels));
@@ -101,7 +82,33 @@ X11PixelFormat X11PixelFormat::OfRoot(X11Connection& connection) {
                 palette.push_back(Opaque(colours[i].red >> 8, colours[i].green >> 8, colours[i].blue >> 8));
             }
         }
-        format = Make(bitsPerPixel, scanlinePad, msbFirst, 0, 0, 0, std::move(palette));
+        return palette;
+    };
+    return OfScreen(*xcb_get_setup(c), screen, readPalette);
+}
+
+X11PixelFormat X11PixelFormat::OfScreen(const xcb_setup_t& setup, const xcb_screen_t& screen,
+                                        const std::function<std::vector<uint32_t>()>& readPalette) {
+    uint8_t bitsPerPixel = 0;
+    uint8_t scanlinePad = 0;
+    for (auto formats = xcb_setup_pixmap_formats_iterator(&setup); formats.rem > 0; xcb_format_next(&formats)) {
+        if (formats.data->depth != screen.root_depth) continue;
+        bitsPerPixel = formats.data->bits_per_pixel;
+        scanlinePad = formats.data->scanline_pad;
+    }
+    const xcb_visualtype_t* visual = nullptr;
+    for (auto depths = xcb_screen_allowed_depths_iterator(&screen); depths.rem > 0; xcb_depth_next(&depths)) {
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0; xcb_visualtype_next(&visuals)) {
+            if (visuals.data->visual_id == screen.root_visual) visual = visuals.data;
+        }
+    }
+    const bool msbFirst = setup.image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    X11PixelFormat format;
+    if (visual != nullptr && visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR) {
+        format = Make(bitsPerPixel, scanlinePad, msbFirst, visual->red_mask, visual->green_mask, visual->blue_mask);
+    } else if (visual != nullptr && bitsPerPixel == 8 &&
+               (visual->_class == XCB_VISUAL_CLASS_STATIC_GRAY || visual->_class == XCB_VISUAL_CLASS_STATIC_COLOR)) {
+        format = Make(bitsPerPixel, scanlinePad, msbFirst, 0, 0, 0, readPalette());
     }
     format.description_ = "depth " + std::to_string(screen.root_depth) + ", " +
                           (visual != nullptr ? ClassName(visual->_class) : "no visual") + ", " +

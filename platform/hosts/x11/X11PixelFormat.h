@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ class X11PixelFormat {
 public:
     // The root's format; its palette is read from the server (one round trip).
     static X11PixelFormat OfRoot(X11Connection& connection);
+    // The format of `screen`'s root as a set-up that SetupWellFormed accepts
+    // gives it; `readPalette` is asked for the 256 colours of a fixed
+    // palette (anything else: not supported).
+    static X11PixelFormat OfScreen(const xcb_setup_t& setup, const xcb_screen_t& screen,
+                                   const std::function<std::vector<uint32_t>()>& readPalette);
 
     bool Supported() const { return supported_; }
     // The pixels are our own layout already: copied, never converted.

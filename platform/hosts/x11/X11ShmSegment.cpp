@@ -17,12 +17,13 @@ std::unique_ptr<X11ShmSegment> X11ShmSegment::Create(xcb_connection_t* connectio
         return nullptr;
     }
     const xcb_shm_seg_t id = xcb_generate_id(connection);
-    XcbPtr<xcb_generic_error_t> error(
-        xcb_request_check(connection, xcb_shm_attach_checked(connection, id, static_cast<uint32_t>(shmId), 0)));
+    const xcb_void_cookie_t attached = xcb_shm_attach_checked(connection, id, static_cast<uint32_t>(shmId), 0);
+    const bool answered = RoundTrip(connection);
+    XcbPtr<xcb_generic_error_t> error(answered ? xcb_request_check(connection, attached) : nullptr);
     // Marked for removal now: the kernel frees it once both sides detach,
     // even when this process dies.
     shmctl(shmId, IPC_RMID, nullptr);
-    if (error) {
+    if (!answered || error) {
         shmdt(address);
         return nullptr;
     }

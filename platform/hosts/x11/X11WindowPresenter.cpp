@@ -109,7 +109,10 @@ void X11WindowPresenter::DrainEvents() {
     if (special_ == nullptr) return;
     while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_special_event(c, special_)}) {
         const auto& generic = *reinterpret_cast<const xcb_present_generic_event_t*>(event.get());
-        if (generic.evtype == XCB_PRESENT_EVENT_COMPLETE_NOTIFY) {
+        // An event shorter than its type is no such event.
+        const auto& sized = *reinterpret_cast<const xcb_ge_generic_event_t*>(event.get());
+        if (generic.evtype == XCB_PRESENT_EVENT_COMPLETE_NOTIFY &&
+            GenericEventFits<xcb_present_complete_notify_event_t>(sized)) {
             const auto& complete = *reinterpret_cast<const xcb_present_complete_notify_event_t*>(event.get());
             if (complete.kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC && complete.serial == vblankSerial_) {
                 vblankSeen_ = true;
@@ -117,7 +120,8 @@ void X11WindowPresenter::DrainEvents() {
             if (complete.kind == XCB_PRESENT_COMPLETE_KIND_PIXMAP && complete.serial == presentedSerial_) {
                 presentPending_ = false;
             }
-        } else if (generic.evtype == XCB_PRESENT_EVENT_IDLE_NOTIFY) {
+        } else if (generic.evtype == XCB_PRESENT_EVENT_IDLE_NOTIFY &&
+                   GenericEventFits<xcb_present_idle_notify_event_t>(sized)) {
             const auto& idle = *reinterpret_cast<const xcb_present_idle_notify_event_t*>(event.get());
             // Only the last of a buffer's presents frees it.
             for (Buffer& buffer : buffers_) {

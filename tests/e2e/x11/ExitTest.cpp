@@ -2,6 +2,9 @@
 // once closed), and at once with exit code 1 when its display cannot be
 // opened (0 when it was only asked for its usage, which standard error then
 // shows).
+#include <thread>
+
+#include "FakeXServer.h"
 #include "ViewerDesktop.h"
 
 namespace x11e2e {
@@ -80,6 +83,83 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreachableCase{"HelpWithoutDisplay", "", {"--help"}, 0, "/?\t\t\tto display this help"},
                       UnreachableCase{"OptionWithoutValue", "", {"/output"}, 0, "The following optional"}),
     [](const ::testing::TestParamInfo<UnreachableCase>& info) { return std::string(info.param.name); });
+
+struct HostileCase {
+    const char* name;
+    const char* program;
+    std::vector<uint8_t> answer;  // to the set-up request
+    const char* said;             // after "the X server at <display> "
+    std::chrono::milliseconds bound;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
+class HostileServer : public ::testing::TestWithParam<HostileCase> {};
+
+// A server that lies about its set-up or never answers: the program says so
+// and ends with 1, as for a display that cannot be reached, within the
+// five seconds it gives a server to answer.
+TEST_P(HostileServer, SaysWhatTheServerDidAndEndsWithCodeOne) {
+    x11test::FakeXServer server(GetParam().answer);
+    ASSERT_TRUE(server.Running());
+    ViewerProcess viewer({{"DISPLAY", server.Display()}, {"WAYLAND_DISPLAY", std::nullopt}, {"SKYRIFT_HOST", std::nullopt}},
+                         {}, GetParam().program);
+    ASSERT_TRUE(viewer.Started());
+    EXPECT_EQ(viewer.WaitForExit(GetParam().bound), 1) << viewer.Output();
+    const std::string said = "the X server at " + server.Display() + " " + GetParam().said;
+    EXPECT_NE(viewer.Output().find(said), std::string::npos) << viewer.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, HostileServer,
+    ::testing::Values(
+        HostileCase{"MalformedSetUp", ViewerProcess::kWindowViewerPath, x11test::SetupBytes({.visualCount = 500}),
+                    "sent a malformed connection set-up", std::chrono::seconds(3)},
+        HostileCase{"MalformedSetUpFormViewer", ViewerProcess::kFormViewerPath,
+                    x11test::SetupBytes({.screenCount = 3}), "sent a malformed connection set-up",
+                    std::chrono::seconds(3)},
+        HostileCase{"Silent", ViewerProcess::kWindowViewerPath, {}, "did not answer within 5 s",
+                    std::chrono::seconds(8)}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+struct SwitchCase {
+    const char* variable;
+    const char* accepted;  // as the warning lists them
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* out) { *out << c.variable; }
+
+class UnknownSwitchValue : public ::testing::TestWithParam<SwitchCase> {};
+
+// Every environment switch says an unknown value the same way, once, and
+// the program goes on as without it (here on the simulated desktop).
+TEST_P(UnknownSwitchValue, GetsTheOneWarningThatNamesTheAcceptedValues) {
+    const std::string variable = GetParam().variable;
+    ViewerProcess::Environment environment{{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+                                           {"SKYRIFT_HOST", "sim"}, {"SKYRIFT_TRACE", std::nullopt},
+                                           {"SKYRIFT_RASTER", std::nullopt}};
+    for (auto& [name, value] : environment) {
+        if (name == variable) value = "garbage";
+    }
+    ViewerProcess viewer(environment, {});
+    ASSERT_TRUE(viewer.Started());
+    const std::string line =
+        variable + ": \"garbage\" is not one of " + GetParam().accepted + "; going on as without it\n";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (viewer.Output().find(line) == std::string::npos && viewer.Running() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_NE(viewer.Output().find(line), std::string::npos) << viewer.Output();
+    EXPECT_EQ(viewer.Output().find(line), viewer.Output().rfind(line)) << viewer.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, UnknownSwitchValue,
+    ::testing::Values(SwitchCase{"SKYRIFT_HOST", "\"wayland\", \"screencopy\", \"portal\", \"x11\", \"sim\""},
+                      SwitchCase{"SKYRIFT_TRACE", "\"d3d11\", \"dxgi\", \"x11\""},
+                      SwitchCase{"SKYRIFT_RASTER", "\"reference\""}),
+    [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.variable); });
 
 }  // namespace
 }  // namespace x11e2e

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "FakeXServer.h"
 #include "ScopedVariable.h"
 #include "XvfbServer.h"
 #include "hosts/HostChoice.h"
@@ -123,6 +124,21 @@ TEST(HostChoice, TheSimulatedHostHasADesktopToShow) {
     EXPECT_EQ(host->Outputs().Enumerate().size(), 2u);
     std::unique_ptr<platform::IHostDuplication> duplication;
     EXPECT_EQ(host->Outputs().OpenDuplication(0, host->Outputs().LayoutGeneration(), duplication), S_OK);
+}
+
+// A server whose set-up lies is no desktop: the choice says what it sent.
+TEST(HostChoice, AMalformedSetUpIsSaid) {
+    FakeXServer server(SetupBytes({.visualCount = 40}));
+    ASSERT_TRUE(server.Running());
+    const ScopedVariable asked("SKYRIFT_HOST", std::nullopt);
+    const ScopedVariable wayland("WAYLAND_DISPLAY", std::nullopt);
+    const ScopedVariable display("DISPLAY", server.Display());
+    const platform::HostChoice choice = platform::ChooseHost(platform::kAnyHostKind);
+    EXPECT_FALSE(choice.host);
+    EXPECT_FALSE(choice.userTold);
+    EXPECT_NE(choice.problem.find("the X server at " + server.Display() + " sent a malformed connection set-up"),
+              std::string::npos)
+        << choice.problem;
 }
 
 }  // namespace

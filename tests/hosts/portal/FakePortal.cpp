@@ -264,7 +264,8 @@ int FakePortal::Handle(sd_bus* bus, sd_bus_message* m) {
     } else if (iface == "org.freedesktop.portal.ScreenCast" && name == "OpenPipeWireRemote") {
         record_.calls.push_back(name);
         const int fd = OpenPipeWireSocket(script_.pipeWireSocket);
-        r = fd < 0 ? sd_bus_reply_method_errorf(m, "org.freedesktop.DBus.Error.Failed", "no PipeWire")
+        r = fd < 0 ? sd_bus_reply_method_errorf(m, "org.freedesktop.DBus.Error.Failed", "%s",
+                                                script_.pipeWireError.c_str())
                    : sd_bus_reply_method_return(m, "h", fd);
         if (fd >= 0) close(fd);
     } else if (iface == "org.freedesktop.portal.ScreenCast") {

@@ -29,11 +29,13 @@ struct FakePortalScript {
         42, true, 0, 0, true, 640, 480, 1, "0"}};
     std::string restoreToken = "token-1";
     // OpenPipeWireRemote hands out a connection to this socket (the user's
-    // PipeWire daemon), or /dev/null when empty.
+    // PipeWire daemon), or /dev/null when empty; one that cannot be reached
+    // gives an error with this text.
     std::string pipeWireSocket;
     // This many property reads fail as those of a portal that does not know
     // the screen cast yet.
     uint32_t failingPropertyReads = 0;
+    std::string pipeWireError = "no PipeWire";
 };
 
 struct FakePortalRecord {

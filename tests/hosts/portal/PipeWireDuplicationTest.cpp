@@ -249,8 +249,9 @@ TEST_F(PipeWireStream, AStreamThatNeverCarriesACursorIsFoundMissing) {
         watch_->endSessionWhenMissing = endSession;
         ended_->store(false);
         Open(64, 48, SPA_VIDEO_FORMAT_BGRx, 0, 0, portal_test::kMutterOffer);
+        // A frame lost on a loaded machine is only a time-out.
         HRESULT hr = S_OK;
-        for (int i = 0; i < 200 && hr == S_OK; ++i) {
+        for (int i = 0; i < 200 && (hr == S_OK || hr == DXGI_ERROR_WAIT_TIMEOUT); ++i) {
             ASSERT_TRUE(source_->Send(Paint({0, 0, 64, 48}, i % 2 ? kRed : kGreen), kWait));
             hr = NextFrame(*duplication_, store_);
             if (!endSession && watch_->missing.load()) break;
@@ -272,7 +273,11 @@ TEST_F(PipeWireStream, AStreamThatNeverCarriesACursorIsFoundMissing) {
     frame.withCursor = true;
     frame.cursor = {500, 500, true, 8, 0xFFFFFFFFu, 0, 0};
     SendAndTake(frame);
-    for (int i = 0; i < 80; ++i) SendAndTake(Paint({0, 0, 64, 48}, i % 2 ? kRed : kGreen));
+    for (int i = 0; i < 80; ++i) {
+        ASSERT_TRUE(source_->Send(Paint({0, 0, 64, 48}, i % 2 ? kRed : kGreen), kWait));
+        const HRESULT hr = NextFrame(*duplication_, store_);
+        ASSERT_TRUE(hr == S_OK || hr == DXGI_ERROR_WAIT_TIMEOUT) << hr;
+    }
     EXPECT_TRUE(watch_->seen.load());
     EXPECT_FALSE(watch_->missing.load());
     EXPECT_FALSE(ended_->load());

@@ -163,7 +163,9 @@ TEST(PortalCapture, ASessionWhoseStreamsCarryNoCursorIsFollowedByOneWithThePoint
     FrameStore store;
     store.Size(*duplication);
     HRESULT hr = S_OK;
-    for (int i = 0; i < 200 && hr == S_OK; ++i) hr = SendAndTake(source, *duplication, store, i % 2 ? 0xFF0000FFu : 0xFF00FF00u);
+    for (int i = 0; i < 200 && (hr == S_OK || hr == DXGI_ERROR_WAIT_TIMEOUT); ++i) {
+        hr = SendAndTake(source, *duplication, store, i % 2 ? 0xFF0000FFu : 0xFF00FF00u);
+    }
     EXPECT_EQ(hr, DXGI_ERROR_ACCESS_LOST);
     duplication.reset();
 

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -233,6 +234,24 @@ TEST_F(PlayedPortal, ARefusalOnARebuildEndsTheViewerWithTheReason) {
     EndTheStream();
     EXPECT_EQ(viewer_->WaitExit(std::chrono::seconds(30)), 0) << viewer_->Errors();
     EXPECT_NE(viewer_->Errors().find("refused to share the screen"), std::string::npos) << viewer_->Errors();
+}
+
+// The portal grants every session but its PipeWire remote never opens: after
+// a bounded number of rebuilds one box says what failed, in the portal's own
+// words, and the viewer ends with 0.
+TEST(PortalViewer, AStreamThatNeverOpensEndsTheViewerWithTheReason) {
+    if (portal_test::StackMode() != "fake") GTEST_SKIP() << "needs portal-stack.sh --no-portal";
+    FakePortalScript script;
+    script.pipeWireSocket = "/nonexistent/pipewire-0";
+    script.pipeWireError = "Kein Zugriff f\xC3\xBCr \xE2\x80\x9EVelmar\xE2\x80\x9C";
+    FakePortal portal(script);
+    ASSERT_TRUE(portal.ServeSessionBus());
+    Viewer viewer;
+    ASSERT_TRUE(viewer.Started());
+    EXPECT_EQ(viewer.WaitExit(std::chrono::seconds(30)), 0) << viewer.Errors();
+    EXPECT_NE(viewer.Errors().find(script.pipeWireError), std::string::npos) << viewer.Errors();
+    const auto record = portal.Record();
+    EXPECT_EQ(std::count(record.calls.begin(), record.calls.end(), "CreateSession"), 2) << viewer.Errors();
 }
 
 TEST(PortalViewer, ARefusingPortalGivesAClearMessageAndExitZero) {

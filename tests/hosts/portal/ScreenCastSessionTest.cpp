@@ -64,6 +64,28 @@ TEST(ScreenCastSession, AGrantedSessionListsItsStreamsAndToken) {
     EXPECT_FALSE(session->Closed());
 }
 
+// Values no desktop has are taken as absent (the size is then learnt from the
+// stream, the place from the streams before), never summed into overflows.
+TEST(ScreenCastSession, ValuesOutOfRangeCountAsAbsent) {
+    FakePortalScript script;
+    script.streams = {PortalStream{60, true, 1 << 30, -(1 << 30), true, 100000, 20, 1, "0"},
+                      PortalStream{61, true, 0, 0, true, 0x7FFFFFFF, 0x7FFFFFFF, 1, "1"},
+                      PortalStream{62, true, -5, 7, true, 16384, 16384, 1, "2"}};
+    for (uint32_t i = 0; i < 20; ++i) script.streams.push_back(PortalStream{100 + i, false, 0, 0, true, 8, 8, 1, ""});
+    script.restoreToken = "two words";
+    FakePortal fake(script);
+    std::unique_ptr<ScreenCastSession> session;
+    const auto outcome = ScreenCastSession::Open(fake.Connect(), QuickRequest(), session);
+    ASSERT_TRUE(outcome.ok()) << outcome.message;
+    ASSERT_EQ(session->Streams().size(), 16u);
+    EXPECT_FALSE(session->Streams()[0].hasPosition);
+    EXPECT_FALSE(session->Streams()[0].hasSize);
+    EXPECT_FALSE(session->Streams()[1].hasSize);
+    EXPECT_TRUE(session->Streams()[2].hasPosition && session->Streams()[2].hasSize);
+    EXPECT_EQ(session->Streams()[2].x, -5);
+    EXPECT_EQ(session->RestoreToken(), "");
+}
+
 TEST(ScreenCastSession, ThePointerComesAsMetadataWhereOfferedElseInThePicture) {
     struct Case {
         const char* name;

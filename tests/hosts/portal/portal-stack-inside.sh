@@ -17,9 +17,12 @@ fail() {
   for log in "$logs"/*; do echo "--- $log" >&2; tail -n 20 "$log" >&2; done
   exit 1
 }
+# Each service gets 30 s: on a loaded machine (a CI runner with two cores,
+# other suites in parallel) D-Bus activation of the portal alone can take
+# more than ten.
 wait_for() {  # wait_for WHAT COMMAND...
   local what=$1; shift
-  for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
   fail "$what did not come up"
 }
 

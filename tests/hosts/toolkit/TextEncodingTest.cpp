@@ -24,6 +24,32 @@ TEST(TextEncoding, BrokenInputBecomesReplacementCharacters) {
     EXPECT_EQ(ToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");  // lone surrogate
 }
 
+// One replacement for each longest start of a sequence that could have been
+// valid, never one for each byte of it.
+TEST(TextEncoding, EachBrokenSequenceIsOneReplacement) {
+    struct Case {
+        const char* in;
+        const wchar_t* out;
+    };
+    const Case cases[] = {
+        {"f\xC3\xBCr \xE2\x80\x9EVelmar\xE2\x80\x9C", L"f\u00fcr \u201eVelmar\u201c"},
+        {"a\xE2\x82" "b", L"a\uFFFDb"},                 // three-byte sequence cut after two
+        {"\xF0\x9F\x98", L"\uFFFD"},                    // four-byte sequence cut at the end
+        {"\xF0\x9F\x98" "\xF0\x9F\x98\x80", L"\uFFFD\U0001F600"},
+        {"\xE0\x80\xAF", L"\uFFFD\uFFFD\uFFFD"},       // overlong: E0 takes no 80
+        {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},       // a surrogate: ED takes no A0
+        {"\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+        {"\x80\xBF", L"\uFFFD\uFFFD"},                  // lone continuation bytes
+        {"\xF5\xC1", L"\uFFFD\uFFFD"},                  // bytes that start nothing
+        {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+         L"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},  // the Unicode standard's own example
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(FromUtf8(c.in), c.out);
+    }
+}
+
 TEST(TextEncoding, EveryKindOfLineBreakBecomesOneLineFeed) {
     struct Case {
         const wchar_t* in;
