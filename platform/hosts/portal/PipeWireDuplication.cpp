@@ -266,11 +266,20 @@ bool PipeWireDuplication::CopyImage(const spa_buffer& buffer, const PixelBlock& 
     } else if (firstFrame_) {
         toolkit::CopyOpaque(source, whole, target);
         frame.dirty.push_back(whole);
+    } else if (wholeDirty_ && mostlyChanged_) {
+        // Most of the last one changed (a video, a scrolled page): so will
+        // most of this one, and comparing would only cost more.
+        toolkit::CopyOpaque(source, whole, target);
+        frame.dirty.push_back(whole);
+        mostlyChanged_ = false;
     } else if (wholeDirty_) {
         // A stream without damage regions (mutter 43) sends the whole frame
         // for every change: only the tiles that differ from the frame before,
         // still in the target, are copied and composed.
         toolkit::CopyChangedTiles(source, whole, target, frame.dirty, tiles_);
+        uint64_t changed = 0;
+        for (const RECT& r : frame.dirty) changed += uint64_t(r.right - r.left) * uint64_t(r.bottom - r.top);
+        mostlyChanged_ = changed * 2 > uint64_t{width} * height;
     } else {
         for (const RECT& rect : pendingDirty_) {
             toolkit::CopyOpaque(source, rect, target);

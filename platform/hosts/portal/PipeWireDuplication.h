@@ -97,6 +97,7 @@ private:
     bool frameHeld_ = false;
     bool firstFrame_ = true;
     bool wholeDirty_ = true;  // the next image covers everything
+    bool mostlyChanged_ = false;  // most of the last image compared had changed
 
     CursorMetadata cursor_;
     std::vector<RECT> pendingDirty_;  // stream coordinates

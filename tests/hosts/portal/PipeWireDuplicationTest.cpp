@@ -225,9 +225,14 @@ TEST_F(PipeWireStream, TheCursorIsTakenFromAStreamThatOffersWhatMutterOffers) {
         for (const RECT& r : store_.info.dirty) area += uint64_t(r.right - r.left) * (r.bottom - r.top);
         EXPECT_EQ(area, 640u * 480u);
     }
-    // A small change in a whole frame without damage regions: only around it.
+    // A small change in a whole frame without damage regions: only around it
+    // (the first after a whole change is taken whole, uncompared).
     SourceFrame small = Paint({100, 100, 20, 20}, kBlue);
     small.damageMeta = false;
+    SendAndTake(small);
+    ASSERT_EQ(store_.info.dirty.size(), 1u);
+    EXPECT_TRUE(SameRect(store_.info.dirty[0], RECT{0, 0, 640, 480}));
+    small.colour = kGreen;
     SendAndTake(small);
     ASSERT_FALSE(store_.info.dirty.empty());
     for (const RECT& r : store_.info.dirty) {
@@ -235,7 +240,7 @@ TEST_F(PipeWireStream, TheCursorIsTakenFromAStreamThatOffersWhatMutterOffers) {
         EXPECT_GE(r.right, 120);
         EXPECT_LE(uint64_t(r.right - r.left) * (r.bottom - r.top), 128u * 128u);
     }
-    EXPECT_EQ(store_.At(110, 110), kBlue);
+    EXPECT_EQ(store_.At(110, 110), kGreen);
     EXPECT_EQ(store_.At(300, 300), kRed);
 }
 
