@@ -135,7 +135,8 @@ bool PortalCapture::CursorAsMetadata() {
 }
 
 HRESULT PortalCapture::OpenDuplication(uint32_t outputIndex, uint64_t layoutGeneration,
-                                       std::unique_ptr<IHostDuplication>& duplication) {
+                                       std::unique_ptr<IHostDuplication>& duplication, uint32_t frameWidth,
+                                       uint32_t frameHeight) {
     duplication.reset();
     PipeWireStreamTarget target;
     {
@@ -153,8 +154,11 @@ HRESULT PortalCapture::OpenDuplication(uint32_t outputIndex, uint64_t layoutGene
             return E_ACCESSDENIED;
         }
         target.nodeId = output.nodeId;
-        target.frameWidth = static_cast<uint32_t>(output.desc.desktop.right - output.desc.desktop.left);
-        target.frameHeight = static_cast<uint32_t>(output.desc.desktop.bottom - output.desc.desktop.top);
+        const bool logicalSize = frameWidth == 0 || frameHeight == 0;
+        target.frameWidth =
+            logicalSize ? static_cast<uint32_t>(output.desc.desktop.right - output.desc.desktop.left) : frameWidth;
+        target.frameHeight =
+            logicalSize ? static_cast<uint32_t>(output.desc.desktop.bottom - output.desc.desktop.top) : frameHeight;
         target.layoutGeneration = generation_;
         target.openedGeneration = layoutGeneration;
         target.streamEnded = streamEnded_;

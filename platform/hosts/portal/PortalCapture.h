@@ -41,8 +41,11 @@ public:
     // The outputs of the current session (none when it could not be opened).
     std::vector<HostOutputDesc> EnumerateOutputs();
     uint64_t LayoutGeneration();
+    // The frames are `frameWidth` x `frameHeight` (0: the output's logical
+    // size), whatever size the stream's buffers have.
     HRESULT OpenDuplication(uint32_t outputIndex, uint64_t layoutGeneration,
-                            std::unique_ptr<IHostDuplication>& duplication);
+                            std::unique_ptr<IHostDuplication>& duplication, uint32_t frameWidth = 0,
+                            uint32_t frameHeight = 0);
     // True when the pointer comes as metadata rather than in the picture.
     bool CursorAsMetadata();
 

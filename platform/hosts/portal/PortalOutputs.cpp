@@ -7,7 +7,7 @@
 namespace platform::portal {
 
 std::unique_ptr<IHostOutputs> StartPortalOutputs(IHostClock& clock,
-                                                 std::function<std::vector<HostOutputDesc>()> compositorOutputs,
+                                                 std::function<std::vector<toolkit::CompositorOutput>()> compositorOutputs,
                                                  std::function<bool()> reachable,
                                                  std::function<void(const std::string&)> giveUp, std::string& failure) {
     auto outputs = std::make_unique<PortalOutputs>(std::make_unique<PortalCapture>(PortalCaptureOptions{}, clock),
@@ -22,7 +22,7 @@ std::unique_ptr<IHostOutputs> StartPortalOutputs(IHostClock& clock,
 }
 
 PortalOutputs::PortalOutputs(std::unique_ptr<PortalCapture> capture,
-                             std::function<std::vector<HostOutputDesc>()> compositorOutputs,
+                             std::function<std::vector<toolkit::CompositorOutput>()> compositorOutputs,
                              std::function<bool()> reachable, std::function<void(const std::string&)> giveUp)
     : capture_(std::move(capture)),
       compositorOutputs_(std::move(compositorOutputs)),
@@ -38,19 +38,49 @@ std::vector<HostOutputDesc> PortalOutputs::Enumerate() {
         return {};
     }
     std::vector<HostOutputDesc> outputs = capture_->EnumerateOutputs();
-    const std::vector<HostOutputDesc> compositor = compositorOutputs_();
-    for (HostOutputDesc& output : outputs) {
-        for (const HostOutputDesc& known : compositor) {
-            const RECT& a = output.desktop;
-            const RECT& b = known.desktop;
-            if (a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom) {
-                output.name = known.name;
-                output.refreshHz = known.refreshHz;
+    PlaceOnDesktop(outputs, compositorOutputs_());
+    std::lock_guard lock(mutex_);
+    frameSizes_.clear();
+    for (const HostOutputDesc& output : outputs) {
+        frameSizes_.emplace_back(static_cast<uint32_t>(output.desktop.right - output.desktop.left),
+                                 static_cast<uint32_t>(output.desktop.bottom - output.desktop.top));
+    }
+    return outputs;
+}
+
+HRESULT PortalOutputs::OpenDuplication(uint32_t outputIndex, uint64_t layoutGeneration,
+                                       std::unique_ptr<IHostDuplication>& duplication) {
+    std::pair<uint32_t, uint32_t> frameSize{0, 0};
+    {
+        std::lock_guard lock(mutex_);
+        if (outputIndex < frameSizes_.size()) frameSize = frameSizes_[outputIndex];
+    }
+    return capture_->OpenDuplication(outputIndex, layoutGeneration, duplication, frameSize.first, frameSize.second);
+}
+
+void PlaceOnDesktop(std::vector<HostOutputDesc>& streams, const std::vector<toolkit::CompositorOutput>& compositor) {
+    std::vector<toolkit::DesktopDensity> densities;
+    for (const toolkit::CompositorOutput& known : compositor) {
+        const LONG width = known.logical.right - known.logical.left;
+        const LONG height = known.logical.bottom - known.logical.top;
+        if (width <= 0 || height <= 0) continue;
+        densities.push_back({static_cast<double>(known.desc.desktop.right - known.desc.desktop.left) / width,
+                             static_cast<double>(known.desc.desktop.bottom - known.desc.desktop.top) / height});
+    }
+    const toolkit::DesktopDensity density = toolkit::DensestOf(densities);
+    for (HostOutputDesc& stream : streams) {
+        const RECT logical = stream.desktop;
+        stream.desktop = toolkit::ScaleLogicalRect(logical, density);
+        for (const toolkit::CompositorOutput& known : compositor) {
+            const RECT& b = known.logical;
+            if (logical.left == b.left && logical.top == b.top && logical.right == b.right && logical.bottom == b.bottom) {
+                stream.name = known.desc.name;
+                stream.refreshHz = known.desc.refreshHz;
+                stream.desktop = known.desc.desktop;
                 break;
             }
         }
     }
-    return outputs;
 }
 
 }  // namespace platform::portal

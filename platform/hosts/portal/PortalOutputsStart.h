@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/toolkit/CompositorOutput.h"
 #include "seam/HostClock.h"
 #include "seam/HostOutputs.h"
 
@@ -15,8 +16,9 @@ namespace platform::portal {
 // The outputs of a first screen-cast session, or null with `failure` saying
 // why none could be started (refused, cancelled, no portal, no answer).
 // `giveUp` gets the reason when a later session (a rebuild) cannot start.
+// `compositorOutputs` tells where the host's own outputs are.
 std::unique_ptr<IHostOutputs> StartPortalOutputs(IHostClock& clock,
-                                                 std::function<std::vector<HostOutputDesc>()> compositorOutputs,
+                                                 std::function<std::vector<toolkit::CompositorOutput>()> compositorOutputs,
                                                  std::function<bool()> reachable,
                                                  std::function<void(const std::string&)> giveUp, std::string& failure);
 

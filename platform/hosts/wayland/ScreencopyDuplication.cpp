@@ -32,6 +32,7 @@ const zwlr_screencopy_frame_v1_listener kFrameListener{
 }  // namespace
 
 HRESULT ScreencopyDuplication::Open(const std::string& displayName, const std::string& outputName,
+                                    uint32_t frameWidth, uint32_t frameHeight,
                                     std::shared_ptr<const std::atomic<uint64_t>> layoutGeneration,
                                     uint64_t openedGeneration, IHostClock& clock,
                                     std::unique_ptr<IHostDuplication>& duplication) {
@@ -58,8 +59,15 @@ HRESULT ScreencopyDuplication::Open(const std::string& displayName, const std::s
     opened.connection_->DispatchUntil([&opened] { return opened.stage_ != Stage::Announcing; }, deadline);
     if (opened.unreadable_) return DXGI_ERROR_UNSUPPORTED;
     if (opened.stage_ != Stage::Copying || opened.Lost()) return E_ACCESSDENIED;
-    opened.frameWidth_ = opened.offer_.width;
-    opened.frameHeight_ = opened.offer_.height;
+    opened.bufferWidth_ = opened.offer_.width;
+    opened.bufferHeight_ = opened.offer_.height;
+    const bool ownSize = frameWidth == 0 || frameHeight == 0;
+    opened.frameWidth_ = ownSize ? opened.bufferWidth_ : frameWidth;
+    opened.frameHeight_ = ownSize ? opened.bufferHeight_ : frameHeight;
+    if (opened.frameWidth_ != opened.bufferWidth_ || opened.frameHeight_ != opened.bufferHeight_) {
+        opened.scale_ = std::make_unique<WaylandFrameScale>(opened.bufferWidth_, opened.bufferHeight_,
+                                                            opened.frameWidth_, opened.frameHeight_);
+    }
     duplication = std::move(created);
     return S_OK;
 }
@@ -84,7 +92,7 @@ bool ScreencopyDuplication::Lost() const {
     if (connection_->Broken() || globals_.Changes() != globalChanges_) return true;
     if (layoutGeneration_->load() != openedGeneration_) return true;
     // A frame of another size means another mode.
-    return frameWidth_ != 0 && offer_.usable && (offer_.width != frameWidth_ || offer_.height != frameHeight_);
+    return bufferWidth_ != 0 && offer_.usable && (offer_.width != bufferWidth_ || offer_.height != bufferHeight_);
 }
 
 int64_t ScreencopyDuplication::Now() {
@@ -173,16 +181,30 @@ HRESULT ScreencopyDuplication::AcquireNextFrame(uint32_t timeoutMilliseconds, co
         const toolkit::SourceImage image =
             ShmFrameImage(ConstPixelBlock{buffer_->Pixels(), buffer_->Stride(), buffer_->Width(), buffer_->Height()},
                           buffer_->Format(), yInverted_ != flipsRows_, flipsColumns_);
+        // A magnified output is copied at its own size first.
+        const PixelBlock copyTarget = scale_ ? scale_->Source() : target;
+        std::vector<RECT>& copied = scale_ ? copied_ : frame.dirty;
+        copied.clear();
         if (firstFrame_) {
-            frame.dirty.push_back(RECT{0, 0, static_cast<LONG>(frameWidth_), static_cast<LONG>(frameHeight_)});
-            toolkit::CopyOpaque(image, frame.dirty.front(), target);
+            copied.push_back(RECT{0, 0, static_cast<LONG>(bufferWidth_), static_cast<LONG>(bufferHeight_)});
+            toolkit::CopyOpaque(image, copied.front(), copyTarget);
         } else {
             // The damage may be one box around changes far apart: what
             // really changed is found by comparing with the last frame.
             for (const RECT& damaged : damage_) {
                 const RECT rect = toolkit::SourceRectToTarget(image, damaged);
-                if (rect.right > rect.left) toolkit::CopyChangedTiles(image, rect, target, frame.dirty, tiles_);
+                if (rect.right > rect.left) toolkit::CopyChangedTiles(image, rect, copyTarget, copied, tiles_);
             }
+        }
+        if (scale_) {
+            for (const RECT& changed : copied) {
+                const RECT rect = scale_->TargetRect(changed);
+                if (rect.right <= rect.left) continue;
+                scale_->Scale(rect, target);
+                frame.dirty.push_back(rect);
+            }
+        }
+        if (!firstFrame_) {
             toolkit::BoundDirtyRects(frame.dirty, static_cast<LONG>(frameWidth_), static_cast<LONG>(frameHeight_));
         }
         const bool first = firstFrame_;

@@ -4,7 +4,8 @@
 // for damage (copy_with_damage), and its damage becomes the dirty
 // rectangles. The compositor draws the cursor into the frames, so the
 // pointer is reported invisible. Frames come in the output's own (panel)
-// orientation, into one shared-memory buffer reused for every frame.
+// orientation, into one shared-memory buffer reused for every frame; an
+// output less dense than the desktop is magnified to its frame size.
 #pragma once
 
 #include <atomic>
@@ -15,6 +16,7 @@
 
 #include "WaylandConnection.h"
 #include "WaylandFrameCopy.h"
+#include "WaylandFrameScale.h"
 #include "hosts/toolkit/ChangedTiles.h"
 #include "WaylandGlobals.h"
 #include "WaylandShmBuffer.h"
@@ -28,8 +30,11 @@ class ScreencopyDuplication final : public IHostDuplication {
 public:
     // E_ACCESSDENIED when the compositor cannot be reached or the output is
     // gone, DXGI_ERROR_UNSUPPORTED when it offers no screen copy or no
-    // shared-memory format we read.
-    static HRESULT Open(const std::string& displayName, const std::string& outputName,
+    // shared-memory format we read. `frameWidth` and `frameHeight` are the
+    // output's place on the composed desktop turned back to its own
+    // orientation (0: its own pixels).
+    static HRESULT Open(const std::string& displayName, const std::string& outputName, uint32_t frameWidth,
+                        uint32_t frameHeight,
                         std::shared_ptr<const std::atomic<uint64_t>> layoutGeneration, uint64_t openedGeneration,
                         IHostClock& clock, std::unique_ptr<IHostDuplication>& duplication);
     ~ScreencopyDuplication() override;
@@ -86,8 +91,13 @@ private:
     std::vector<RECT> damage_;  // buffer coordinates, of the frame in flight
     toolkit::ChangedTileScratch tiles_;
     std::unique_ptr<WaylandShmBuffer> buffer_;
+    uint32_t bufferWidth_ = 0;
+    uint32_t bufferHeight_ = 0;
     uint32_t frameWidth_ = 0;
     uint32_t frameHeight_ = 0;
+    // Set when the frames are larger than the buffer.
+    std::unique_ptr<WaylandFrameScale> scale_;
+    std::vector<RECT> copied_;  // changes in buffer-sized frame coordinates
 };
 
 }  // namespace platform::wayland

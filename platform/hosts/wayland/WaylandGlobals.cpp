@@ -45,7 +45,10 @@ void OnOutputDone(void* data, wl_output*) {
     output.owner->OnOutputDone(output);
 }
 
-void OnOutputScale(void*, wl_output*, int32_t) {}
+void OnOutputScale(void* data, wl_output*, int32_t factor) {
+    // A compositor may send anything: the factor is only ever a divisor.
+    static_cast<Output*>(data)->pending.scale = std::clamp(factor, 1, 16);
+}
 
 void OnOutputName(void* data, wl_output*, const char* name) {
     auto& output = *static_cast<Output*>(data);
@@ -63,7 +66,11 @@ void OnXdgPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
     output.pending.y = y;
 }
 
-void OnXdgSize(void*, zxdg_output_v1*, int32_t, int32_t) {}
+void OnXdgSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+    auto& output = *static_cast<Output*>(data);
+    output.pending.logicalWidth = std::max(width, 0);
+    output.pending.logicalHeight = std::max(height, 0);
+}
 
 void OnXdgDone(void* data, zxdg_output_v1*) {
     auto& output = *static_cast<Output*>(data);
@@ -75,6 +82,15 @@ void OnXdgName(void* data, zxdg_output_v1*, const char* name) { static_cast<Outp
 void OnXdgDescription(void*, zxdg_output_v1*, const char*) {}
 
 const zxdg_output_v1_listener kXdgOutputListener{OnXdgPosition, OnXdgSize, OnXdgDone, OnXdgName, OnXdgDescription};
+
+// The seat's first capabilities arrive while binding, before anyone could
+// listen: they are kept here.
+const wl_seat_listener kSeatListener{
+    [](void* data, wl_seat*, uint32_t capabilities) {
+        static_cast<WaylandGlobals*>(data)->OnSeatCapabilities(capabilities);
+    },
+    [](void*, wl_seat*, const char*) {},
+};
 
 void OnPing(void*, xdg_wm_base* base, uint32_t serial) { xdg_wm_base_pong(base, serial); }
 
@@ -103,6 +119,9 @@ WaylandGlobals::~WaylandGlobals() {
         if (output->xdgOutput != nullptr) zxdg_output_v1_destroy(output->xdgOutput);
         wl_output_destroy(output->output);
     }
+    if (fractionalScale_ != nullptr) wp_fractional_scale_manager_v1_destroy(fractionalScale_);
+    if (viewporter_ != nullptr) wp_viewporter_destroy(viewporter_);
+    if (seat_ != nullptr) wl_seat_destroy(seat_);
     if (screencopy_ != nullptr) zwlr_screencopy_manager_v1_destroy(screencopy_);
     if (decorationManager_ != nullptr) zxdg_decoration_manager_v1_destroy(decorationManager_);
     if (xdgOutputManager_ != nullptr) zxdg_output_manager_v1_destroy(xdgOutputManager_);
@@ -128,6 +147,14 @@ void WaylandGlobals::OnGlobal(wl_registry* registry, uint32_t name, const char* 
         screencopyVersion_ = std::min(version, 3u);
         screencopy_ = BindGlobal<zwlr_screencopy_manager_v1>(registry, name, zwlr_screencopy_manager_v1_interface,
                                                               version, 3);
+    } else if (is(wl_seat_interface) && seat_ == nullptr) {
+        seat_ = BindGlobal<wl_seat>(registry, name, wl_seat_interface, version, 5);
+        wl_seat_add_listener(seat_, &kSeatListener, this);
+    } else if (is(wp_viewporter_interface) && viewporter_ == nullptr) {
+        viewporter_ = BindGlobal<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
+    } else if (is(wp_fractional_scale_manager_v1_interface) && fractionalScale_ == nullptr) {
+        fractionalScale_ = BindGlobal<wp_fractional_scale_manager_v1>(registry, name,
+                                                                      wp_fractional_scale_manager_v1_interface, version, 1);
     } else if (is(zxdg_output_manager_v1_interface) && xdgOutputManager_ == nullptr) {
         xdgOutputManager_ =
             BindGlobal<zxdg_output_manager_v1>(registry, name, zxdg_output_manager_v1_interface, version, 3);
@@ -183,6 +210,18 @@ std::vector<const WaylandGlobals::Output*> WaylandGlobals::Ordered() const {
 const WaylandGlobals::Output* WaylandGlobals::Find(const std::string& name) const {
     for (const Output* output : Ordered()) {
         if (output->current.name == name) return output;
+    }
+    return nullptr;
+}
+
+void WaylandGlobals::OnSeatCapabilities(uint32_t capabilities) {
+    seatCapabilities_ = capabilities;
+    if (seatWatcher_) seatWatcher_(capabilities);
+}
+
+const WaylandGlobals::Output* WaylandGlobals::Find(const wl_output* output) const {
+    for (const auto& known : outputs_) {
+        if (known->output == output && known->done) return known.get();
     }
     return nullptr;
 }

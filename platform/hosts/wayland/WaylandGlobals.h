@@ -1,10 +1,12 @@
 // The globals one connection binds: compositor, shared memory, the shell,
-// decorations, the screen-copy manager and every output with its xdg-output
+// decorations, the screen-copy manager, the first seat, viewports and
+// fractional scales where offered, and every output with its xdg-output
 // description. Each output's state is taken over whole at its "done" event;
 // any change after the first settles counts in `Changes()`.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,9 @@ struct zxdg_output_manager_v1;
 struct zxdg_output_v1;
 struct zxdg_decoration_manager_v1;
 struct zwlr_screencopy_manager_v1;
+struct wl_seat;
+struct wp_viewporter;
+struct wp_fractional_scale_manager_v1;
 
 namespace platform::wayland {
 
@@ -47,10 +52,19 @@ public:
     zxdg_decoration_manager_v1* DecorationManager() const { return decorationManager_; }
     zwlr_screencopy_manager_v1* Screencopy() const { return screencopy_; }
     uint32_t ScreencopyVersion() const { return screencopyVersion_; }
+    wl_seat* Seat() const { return seat_; }
+    // What the seat said it has (wl_seat.capabilities) as of the last event;
+    // `watcher` hears of every later change.
+    uint32_t SeatCapabilities() const { return seatCapabilities_; }
+    void WatchSeat(std::function<void(uint32_t)> watcher) { seatWatcher_ = std::move(watcher); }
+    wp_viewporter* Viewporter() const { return viewporter_; }
+    wp_fractional_scale_manager_v1* FractionalScale() const { return fractionalScale_; }
     const std::vector<std::unique_ptr<Output>>& Outputs() const { return outputs_; }
     // The described outputs in their stable order.
     std::vector<const Output*> Ordered() const;
     const Output* Find(const std::string& name) const;
+    // The described output behind a wl_output of this connection, or null.
+    const Output* Find(const wl_output* output) const;
     // Rises with every output added, removed or changed after Bind.
     uint64_t Changes() const { return changes_; }
 
@@ -58,6 +72,7 @@ public:
     void OnGlobal(wl_registry* registry, uint32_t name, const char* interfaceName, uint32_t version);
     void OnGlobalRemove(uint32_t name);
     void OnOutputDone(Output& output);
+    void OnSeatCapabilities(uint32_t capabilities);
 
 private:
     void DescribeWithXdg(Output& output);
@@ -70,6 +85,11 @@ private:
     zxdg_decoration_manager_v1* decorationManager_ = nullptr;
     zwlr_screencopy_manager_v1* screencopy_ = nullptr;
     uint32_t screencopyVersion_ = 0;
+    wl_seat* seat_ = nullptr;
+    uint32_t seatCapabilities_ = 0;
+    std::function<void(uint32_t)> seatWatcher_;
+    wp_viewporter* viewporter_ = nullptr;
+    wp_fractional_scale_manager_v1* fractionalScale_ = nullptr;
     std::vector<std::unique_ptr<Output>> outputs_;
     bool settled_ = false;
     uint64_t changes_ = 0;

@@ -26,7 +26,7 @@ WaylandHost::~WaylandHost() = default;
 bool WaylandHost::CaptureThroughPortal(std::string& failure) {
 #if SKYRIFT_HAVE_PORTAL
     // The compositor's outputs name the streams that match them.
-    auto compositorOutputs = [this] { return outputs_->Enumerate(); };
+    auto compositorOutputs = [this] { return outputs_->Layout(); };
     auto reachable = [this] { return outputs_->CanOpenInputDesktop(); };
     // As when the first session is refused: the reason in a box, and the
     // program ends with 0. The capture threads have ended before a rebuild

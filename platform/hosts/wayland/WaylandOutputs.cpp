@@ -36,13 +36,15 @@ void WaylandOutputs::CatchUpLocked() {
     generation_->fetch_add(1);
 }
 
-std::vector<HostOutputDesc> WaylandOutputs::OutputsLocked(std::vector<std::string>* names) const {
-    std::vector<HostOutputDesc> outputs;
+std::vector<HostOutputDesc> WaylandOutputs::OutputsLocked(std::vector<std::string>* names,
+                                                         std::vector<RECT>* logical) const {
+    std::vector<WaylandOutputState> states;
     for (const WaylandGlobals::Output* output : globals_.Ordered()) {
-        outputs.push_back(DescribeOutput(output->current));
+        states.push_back(output->current);
         if (names != nullptr) names->push_back(output->current.name);
+        if (logical != nullptr) logical->push_back(LogicalRect(output->current));
     }
-    return outputs;
+    return DescribeDesktop(states);
 }
 
 std::vector<HostOutputDesc> WaylandOutputs::Enumerate() {
@@ -61,6 +63,7 @@ HRESULT WaylandOutputs::OpenDuplication(uint32_t outputIndex, uint64_t layoutGen
                                         std::unique_ptr<IHostDuplication>& duplication) {
     duplication.reset();
     std::vector<std::string> names;
+    std::vector<HostOutputDesc> outputs;
     {
         std::lock_guard lock(mutex_);
         CatchUpLocked();
@@ -68,11 +71,14 @@ HRESULT WaylandOutputs::OpenDuplication(uint32_t outputIndex, uint64_t layoutGen
         // The layout moved on since the caller enumerated: it must start over.
         if (layoutGeneration != generation_->load()) return E_ACCESSDENIED;
         if (!canCapture_) return DXGI_ERROR_UNSUPPORTED;
-        OutputsLocked(&names);
+        outputs = OutputsLocked(&names);
     }
     if (outputIndex >= names.size()) return E_INVALIDARG;
-    const HRESULT opened =
-        ScreencopyDuplication::Open(displayName_, names[outputIndex], generation_, layoutGeneration, clock_, duplication);
+    uint32_t frameWidth = 0;
+    uint32_t frameHeight = 0;
+    FrameSizeOf(outputs[outputIndex], frameWidth, frameHeight);
+    const HRESULT opened = ScreencopyDuplication::Open(displayName_, names[outputIndex], frameWidth, frameHeight,
+                                                       generation_, layoutGeneration, clock_, duplication);
     // A change between the check above and the duplication's own watch
     // starting is caught here; the duplication then reports it lost.
     std::lock_guard lock(mutex_);
@@ -83,6 +89,16 @@ HRESULT WaylandOutputs::OpenDuplication(uint32_t outputIndex, uint64_t layoutGen
 bool WaylandOutputs::CanOpenInputDesktop() {
     std::lock_guard lock(mutex_);
     return connection_->Roundtrip();
+}
+
+std::vector<toolkit::CompositorOutput> WaylandOutputs::Layout() {
+    std::lock_guard lock(mutex_);
+    CatchUpLocked();
+    std::vector<RECT> logical;
+    const std::vector<HostOutputDesc> descs = OutputsLocked(nullptr, &logical);
+    std::vector<toolkit::CompositorOutput> layout;
+    for (size_t i = 0; i < descs.size(); ++i) layout.push_back(toolkit::CompositorOutput{descs[i], logical[i]});
+    return layout;
 }
 
 uint32_t WaylandOutputs::WindowRefreshHz() {

@@ -1,5 +1,5 @@
 // The Wayland host's outputs: the compositor's outputs with their xdg-output
-// positions and names, their screen-copy duplications, and the layout
+// places and names, composed at the density of the densest one, their screen-copy duplications, and the layout
 // generation that every output change moves on.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include "WaylandConnection.h"
 #include "WaylandGlobals.h"
 #include "seam/HostOutputs.h"
+#include "hosts/toolkit/CompositorOutput.h"
 #include "hosts/toolkit/MonotonicClock.h"
 
 namespace platform::wayland {
@@ -33,6 +34,8 @@ public:
 
     // The compositor offers the screen-copy protocol that duplication needs.
     bool CanCapture() const { return canCapture_; }
+    // Every output as Enumerate describes it, with its place in logical units.
+    std::vector<toolkit::CompositorOutput> Layout();
     // The refresh a new window presents at: the first output's, without
     // taking in changes.
     uint32_t WindowRefreshHz();
@@ -41,7 +44,8 @@ private:
     WaylandOutputs(std::string displayName, std::unique_ptr<WaylandConnection> connection, toolkit::MonotonicClock& clock);
     // Takes in every output change the compositor sent until now. Caller holds mutex_.
     void CatchUpLocked();
-    std::vector<HostOutputDesc> OutputsLocked(std::vector<std::string>* names = nullptr) const;
+    std::vector<HostOutputDesc> OutputsLocked(std::vector<std::string>* names = nullptr,
+                                              std::vector<RECT>* logical = nullptr) const;
 
     const std::string displayName_;
     toolkit::MonotonicClock& clock_;

@@ -6,6 +6,10 @@
 #pragma push_macro("interface")
 #undef interface
 #include <wayland-client.h>
+#include <wayland-cursor.h>
+
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"

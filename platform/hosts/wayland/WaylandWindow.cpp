@@ -52,7 +52,9 @@ WaylandWindow::WaylandWindow(std::unique_ptr<WaylandConnection> connection, uint
     : connection_(std::move(connection)),
       period_(std::chrono::nanoseconds(1'000'000'000LL / std::max<uint32_t>(refreshHz, 1))),
       width_(width),
-      height_(height) {}
+      height_(height),
+      logicalWidth_(width),
+      logicalHeight_(height) {}
 
 bool WaylandWindow::SetUp(const HostWindowParams& params) {
     if (!globals_.Bind(*connection_)) return false;
@@ -70,6 +72,8 @@ bool WaylandWindow::SetUp(const HostWindowParams& params) {
         zxdg_toplevel_decoration_v1_set_mode(decoration_, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
     }
     presenter_ = std::make_unique<WaylandSurfacePresenter>(globals_.Shm(), surface_);
+    scale_ = std::make_unique<WaylandSurfaceScale>(globals_, surface_);
+    cursor_ = std::make_unique<WaylandPointerCursor>(globals_, surface_);
     // The first commit, without a buffer, asks for the first configure.
     wl_surface_commit(surface_);
     connection_->Flush();
@@ -80,6 +84,8 @@ WaylandWindow::~WaylandWindow() {
     std::lock_guard lock(mutex_);
     if (frameCallback_ != nullptr) wl_callback_destroy(frameCallback_);
     presenter_.reset();
+    cursor_.reset();
+    scale_.reset();
     if (decoration_ != nullptr) zxdg_toplevel_decoration_v1_destroy(decoration_);
     if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);
     if (xdgSurface_ != nullptr) xdg_surface_destroy(xdgSurface_);
@@ -98,6 +104,20 @@ void WaylandWindow::OnSurfaceConfigure(uint32_t serial) {
     if (configuredWidth_ <= 0 || configuredHeight_ <= 0) return;
     const auto width = static_cast<uint32_t>(std::min(configuredWidth_, 32767));
     const auto height = static_cast<uint32_t>(std::min(configuredHeight_, 32767));
+    if (width == logicalWidth_ && height == logicalHeight_) return;
+    logicalWidth_ = width;
+    logicalHeight_ = height;
+    width_ = scale_->ToPixels(width);
+    height_ = scale_->ToPixels(height);
+    resizePending_ = true;
+}
+
+void WaylandWindow::FollowScaleLocked() {
+    scale_->Refresh();
+    if (!scale_->TakeChange()) return;
+    cursor_->SetScale(scale_->WholeScale());
+    const uint32_t width = scale_->ToPixels(logicalWidth_);
+    const uint32_t height = scale_->ToPixels(logicalHeight_);
     if (width == width_.load() && height == height_.load()) return;
     width_ = width;
     height_ = height;
@@ -132,6 +152,7 @@ void WaylandWindow::Show(bool show) {
     if (show == shown_) return;
     if (show) {
         if (!AwaitConfigure()) return;
+        FollowScaleLocked();
         shown_ = true;
         CommitFrame(presenter_->Repaint(width_.load(), height_.load()));
     } else {
@@ -154,8 +175,10 @@ void WaylandWindow::SetClientSize(uint32_t width, uint32_t height) {
     // A floating window takes the size of its next buffer; a tiled one gets
     // its size from the compositor's next configure.
     std::lock_guard lock(mutex_);
-    width_ = std::clamp<uint32_t>(width, 1, 32767);
-    height_ = std::clamp<uint32_t>(height, 1, 32767);
+    logicalWidth_ = std::clamp<uint32_t>(scale_->ToLogical(width), 1, 32767);
+    logicalHeight_ = std::clamp<uint32_t>(scale_->ToLogical(height), 1, 32767);
+    width_ = scale_->ToPixels(logicalWidth_);
+    height_ = scale_->ToPixels(logicalHeight_);
 }
 
 void WaylandWindow::Pump() {
@@ -165,6 +188,7 @@ void WaylandWindow::Pump() {
     {
         std::lock_guard lock(mutex_);
         connection_->DispatchPending();
+        FollowScaleLocked();
         if (connection_->Broken() && !closeReported_) {
             // The compositor is gone: the program is asked to close, once.
             closeReported_ = true;
@@ -187,6 +211,8 @@ void WaylandWindow::CommitFrame(bool committed) {
         frameCallback_ = wl_surface_frame(surface_);
         wl_callback_add_listener(frameCallback_, &kFrameListener, this);
     }
+    // The buffer just attached was drawn at the scale of now.
+    scale_->Apply(logicalWidth_, logicalHeight_);
     wl_surface_commit(surface_);
     connection_->Flush();
 }
@@ -194,12 +220,14 @@ void WaylandWindow::CommitFrame(bool committed) {
 void WaylandWindow::Present(const ConstPixelBlock& image) {
     std::lock_guard lock(mutex_);
     if (!shown_ || !configured_) return;
+    FollowScaleLocked();
     CommitFrame(presenter_->Present(image, width_.load(), height_.load(), nullptr, 0));
 }
 
 void WaylandWindow::PresentChanged(const ConstPixelBlock& image, const RECT* changed, uint32_t changedCount) {
     std::lock_guard lock(mutex_);
     if (!shown_ || !configured_) return;
+    FollowScaleLocked();
     CommitFrame(presenter_->Present(image, width_.load(), height_.load(), changed, changedCount));
 }
 
@@ -224,6 +252,16 @@ void WaylandWindow::WaitForVerticalBlank() {
 uint64_t WaylandWindow::CommitCount() {
     std::lock_guard lock(mutex_);
     return presenter_->CommitCount();
+}
+
+uint32_t WaylandWindow::Scale120() {
+    std::lock_guard lock(mutex_);
+    return scale_->Scale120();
+}
+
+uint64_t WaylandWindow::CursorSetCount() {
+    std::lock_guard lock(mutex_);
+    return cursor_->SetCount();
 }
 
 }  // namespace platform::wayland

@@ -1,10 +1,14 @@
 // A native top-level window on a Wayland compositor (xdg-shell) with a
 // connection of its own: title, app id "VelmarSkyrift", server-side
 // decorations where offered. Configures become resizes, the close request
-// WM_CLOSE. Presents are paced by frame callbacks; a surface that gets none
-// in time (hidden, on another workspace) counts as occluded until its next
-// callback arrives. The compositor's events are taken in under the window's
-// lock by whichever thread talks to it, and reach the sink only in Pump.
+// WM_CLOSE. The window keeps its size on the desktop in logical units and
+// draws at the scale of the output it is on (WaylandSurfaceScale): its
+// client size is in those pixels, and a new scale is a resize. The pointer
+// over it shows the user's arrow (WaylandPointerCursor). Presents are paced
+// by frame callbacks; a surface that gets none in time (hidden, on another
+// workspace) counts as occluded until its next callback arrives. The
+// compositor's events are taken in under the window's lock by whichever
+// thread talks to it, and reach the sink only in Pump.
 #pragma once
 
 #include <atomic>
@@ -15,7 +19,9 @@
 
 #include "WaylandConnection.h"
 #include "WaylandGlobals.h"
+#include "WaylandPointerCursor.h"
 #include "WaylandSurfacePresenter.h"
+#include "WaylandSurfaceScale.h"
 #include "seam/Host.h"
 
 struct wl_callback;
@@ -45,6 +51,9 @@ public:
     void WaitForVerticalBlank() override;
 
     uint64_t CommitCount();
+    // The scale the window draws at, in 120ths, and the times a cursor was set.
+    uint32_t Scale120();
+    uint64_t CursorSetCount();
 
     // Shell callbacks (the C listeners call these, under the lock).
     void OnToplevelConfigure(int32_t width, int32_t height);
@@ -59,6 +68,9 @@ private:
     bool AwaitConfigure();
     void CommitFrame(bool committed);
     void UpdateVisibilityLocked();
+    // Takes in a scale the compositor told since the last call: the client
+    // size in pixels follows, and the cursor.
+    void FollowScaleLocked();
 
     std::mutex mutex_;
     std::unique_ptr<WaylandConnection> connection_;
@@ -69,12 +81,17 @@ private:
     zxdg_toplevel_decoration_v1* decoration_ = nullptr;
     wl_callback* frameCallback_ = nullptr;
     std::unique_ptr<WaylandSurfacePresenter> presenter_;
+    std::unique_ptr<WaylandSurfaceScale> scale_;
+    std::unique_ptr<WaylandPointerCursor> cursor_;
     IHostWindowSink* sink_ = nullptr;
     std::chrono::nanoseconds period_;
     std::chrono::steady_clock::time_point lastBlank_{};
 
+    // The client size in buffer pixels, and on the desktop.
     std::atomic<uint32_t> width_;
     std::atomic<uint32_t> height_;
+    uint32_t logicalWidth_;
+    uint32_t logicalHeight_;
     int32_t configuredWidth_ = 0;  // from the last toplevel configure; 0: ours to choose
     int32_t configuredHeight_ = 0;
     bool configured_ = false;

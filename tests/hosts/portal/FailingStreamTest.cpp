@@ -36,7 +36,7 @@ TEST(FailingStream, EndsTheSessionThenGivesUpWithThePortalsWords) {
     platform::sim::SimulatedClock clock(platform::sim::SimulatedClock::Mode::RealTime);
     std::optional<std::string> gaveUp;
     platform::portal::PortalOutputs outputs(
-        std::make_unique<PortalCapture>(options, clock), [] { return std::vector<platform::HostOutputDesc>{}; },
+        std::make_unique<PortalCapture>(options, clock), [] { return std::vector<platform::toolkit::CompositorOutput>{}; },
         [] { return true; }, [&](const std::string& reason) { gaveUp = reason; });
     ASSERT_TRUE(outputs.Start().ok());
 
