@@ -347,7 +347,9 @@ TEST_F(GnomeDesktop, TheFormViewerShowsTheDesktopAfterStart) {
 }
 
 // Two monitors side by side: all of them composed as they are laid out,
-// then one of them alone; turning it rebuilds the viewer with the new layout.
+// then one of them alone; turning it, and then moving it below the first,
+// rebuilds the viewer with the new layout. (Mutter's virtual monitors have
+// one mode each: a new mode cannot be chosen.)
 TEST_F(GnomeDesktop, TwoMonitorsAllOutputsThenOneThenATurnedOne) {
     ASSERT_EQ(desktop_.Monitors().size(), 2u);
     Mirror mirror;
@@ -387,6 +389,36 @@ TEST_F(GnomeDesktop, TwoMonitorsAllOutputsThenOneThenATurnedOne) {
     if (!rebuilt) Save(now, StackProgram("failed-turned.ppm").c_str());
     EXPECT_TRUE(rebuilt) << viewer->Errors();
     EXPECT_EQ(Close(*viewer, mirror), 0) << viewer->Errors();
+
+    // All outputs again; the turned monitor moved below the first: the
+    // viewer's window (on the first, which stays) shows the new arrangement.
+    auto all = Start("WindowViewer");
+    const Box window = mirror.view;
+    auto composed = [&](const Picture& picture) {
+        const double sx = double(window.Width()) / picture.width;
+        const double sy = double(window.Height()) / picture.height;
+        const Box nested{window.left + int32_t(window.left * sx) - 1, window.top + int32_t(window.top * sy) - 1,
+                         window.left + int32_t(window.right * sx) + 2, window.top + int32_t(window.bottom * sy) + 2};
+        return MirrorPsnr(picture, window, picture, nested);
+    };
+    double db = 0;
+    for (int i = 0; i < 100 && db < kMirrorDb; ++i) {
+        if (desktop_.Capture(now)) db = composed(now);
+    }
+    ASSERT_GE(db, kMirrorDb) << all->Errors();
+    layout = desktop_.Monitors();
+    layout[1].x = 0;
+    layout[1].y = int32_t(layout[0].height);
+    ASSERT_TRUE(desktop_.Arrange(layout, failure)) << failure;
+    Park();
+    db = 0;
+    for (int i = 0; i < 100 && db < kMirrorDb; ++i) {
+        if (desktop_.Capture(now) && now.height > before_.height) db = composed(now);
+    }
+    if (db < kMirrorDb) Save(now, StackProgram("failed-moved.ppm").c_str());
+    EXPECT_GE(db, kMirrorDb) << all->Errors();
+    std::printf("moved monitor, all outputs: %.1f dB\n", db);
+    EXPECT_EQ(Close(*all, mirror), 0) << all->Errors();
 }
 
 }  // namespace
