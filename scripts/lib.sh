@@ -65,8 +65,18 @@ remove_test_user() {
 
 # --- Process figures ---------------------------------------------------------
 
-# Processor time a process has used so far, in clock ticks (user + system).
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# Processor time the processes named have used so far, in clock ticks (user +
+# system, all threads; 0 for one that has gone).
+cpu_ticks() {
+  local sum=0 pid used
+  for pid in "$@"; do
+    used=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null) || used=0
+    sum=$((sum + ${used:-0}))
+  done
+  echo "$sum"
+}
+# The fraction of one core that TICKS make over SECONDS: cores TICKS SECONDS.
+cores() { awk -v t="$1" -v s="$2" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.3f", t / hz / s }'; }
 # Cores a process uses over the next SECONDS: cores_used PID SECONDS.
 cores_used() {
   local before after

@@ -1,9 +1,9 @@
 // Desktop load for the Wayland viewer comparison, and the probe that measures it.
 //   wayland_desktop_load --socket PATH --mode idle|area|full --seconds S
-//                        [--viewer X,Y,WxH] [--output WxH]
+//                        [--viewer X,Y,WxH] [--output WxH] [--title REGEX]
 // A window of ours does the changes: area, 128x128 at (64, 64) repainted in a
 // new colour at 30 Hz; full, the whole output repainted at 60 Hz (the viewer
-// stays on top of it). With --viewer (where the viewer's window is) the probe
+// stays on top of it; --title names it, ours by default). With --viewer (where the viewer's window is) the probe
 // reads the output back through the screen copy and watches, in the viewer,
 // the spot that mirrors the changed area: for every change, the time until
 // the viewer shows its colour. Prints one line:
@@ -35,6 +35,7 @@ struct Options {
     uint32_t viewerHeight = 0;
     uint32_t outputWidth = 1920;
     uint32_t outputHeight = 1080;
+    std::string viewerTitle = "^Velmar Skyrift";
 };
 
 void Fill(std::vector<uint8_t>& image, uint32_t colour) {
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
         if (option == "--socket") options.socket = argv[i + 1];
         else if (option == "--mode") options.mode = argv[i + 1];
         else if (option == "--seconds") options.seconds = std::atof(argv[i + 1]);
+        else if (option == "--title") options.viewerTitle = argv[i + 1];
         else if (option == "--viewer")
             std::sscanf(argv[i + 1], "%d,%d,%ux%u", &options.viewerX, &options.viewerY, &options.viewerWidth,
                         &options.viewerHeight);
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         Sway(std::string("[title=\"^Skyrift load\"] floating enable, border none, move absolute position ") +
              (full ? "0 0" : "64 64"));
-        if (options.viewerWidth != 0) Sway("[title=\"^Velmar Skyrift\"] focus");
+        if (options.viewerWidth != 0) Sway("[title=\"" + options.viewerTitle + "\"] focus");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         painter->Pump();
     }

@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
-# The Wayland figures on a private headless sway with one 1920x1080 output:
-# our viewer showing the output in a 960x540 window at the bottom-right
-# quarter. CPU (fraction of one core) of the viewer and of the compositor,
-# idle, with a 128x128 area repainted at 30 Hz and with full-output changes
-# at 60 Hz; frames shown per second; latency from a change to the viewer
-# window showing it (median, p95), read back through the screen copy. Beside
-# it, in the same run: grim capturing the output once per frame, and
-# wf-recorder (Debian package wf-recorder) where it is installed. Not part of CI.
-#   BUILD=build/default SECONDS_PER_CASE=10 bench/wayland/compare.sh
+# The Wayland figures on a private headless sway with one 1920x1080 output,
+# each viewer started as a user would start it and showing the output in a
+# 960x540 picture at the bottom-right quarter: our viewer, and wayvnc
+# (`wayvnc -f 60`, as the changes come at 60 Hz) with one client, gvncviewer
+# at half size (`gvncviewer --zoom=50`, its menu bar above the picture). CPU
+# (fraction of one core) of the client (for wayvnc: server and viewer) and of
+# the compositor, idle, with a 128x128 area repainted at 30 Hz and with
+# full-output changes at 60 Hz. The row "none" is sway with the same load and
+# probe and no viewer: the compositor's work for a viewer ("for it") is its
+# CPU less that. Then frames shown per second; latency from a change to the
+# picture showing it (median, p95), read back through the screen copy; the
+# ratio of client + compositor to ours, and of client + its compositor
+# share. Beside them, under the full load without a probe: grim capturing
+# the output as often as it can, and plain `wf-recorder -f FILE` (encoding).
+# The peers come from bench/wayland/install-peers.sh. Not part of CI.
+#   BUILD=build/default SECONDS_PER_CASE=10 VIEWERS="none ours wayvnc" bench/wayland/compare.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
 source scripts/lib.sh
 
 build=${BUILD:-build/default}
+[[ $build == /* ]] || build=$root/$build
 seconds=${SECONDS_PER_CASE:-10}
-load=$root/$build/bench/wayland/wayland_desktop_load
-viewer=$root/$build/windowviewer/WindowViewer
+viewers=${VIEWERS:-none ours wayvnc}
+load=$build/bench/wayland/wayland_desktop_load
+viewer=$build/windowviewer/WindowViewer
 [[ -x $load && -x $viewer ]] || { echo "build WindowViewer and the wayland bench program first (in $build)" >&2; exit 1; }
 command -v sway >/dev/null || { echo "sway is missing" >&2; exit 1; }
 
@@ -45,6 +54,7 @@ xwayland disable
 default_border none
 default_floating_border none
 for_window [title="^Velmar Skyrift"] floating enable
+for_window [app_id="gvncviewer"] floating enable
 output HEADLESS-1 mode 1920x1080 pos 0 0 bg #404040 solid_color
 CONFIG
 chmod 644 "$runtime/config"
@@ -59,52 +69,116 @@ export SWAYSOCK
 unset DISPLAY SKYRIFT_HOST
 # The socket is sway-ipc.<uid>.<pid>.sock.
 IFS=. read -r _ _ sway_pid _ <<<"${SWAYSOCK##*/}"
-tick=$(getconf CLK_TCK)
 
-"$viewer" >/dev/null 2>&1 &
-viewer_pid=$!
-pids+=("$viewer_pid")
-for _ in $(seq 100); do
-  swaymsg '[title="^Velmar Skyrift"] resize set 960 540, move absolute position 960 540' >/dev/null 2>&1 && break
-  sleep 0.1
+# Starts a viewer with its picture at (960, 540), 960x540; sets clients (the
+# processes whose CPU counts) and title (how the load finds its window).
+start_viewer() {
+  clients=() title='^Velmar Skyrift'
+  case $1 in
+    none) return 0 ;;
+    ours)
+      "$viewer" >/dev/null 2>&1 &
+      clients=($!)
+      for _ in $(seq 100); do
+        swaymsg '[title="^Velmar Skyrift"] resize set 960 540, move absolute position 960 540' >/dev/null 2>&1 && break
+        sleep 0.1
+      done ;;
+    wayvnc)
+      wayvnc -f 60 127.0.0.1 5900 >/dev/null 2>&1 &
+      clients=($!)
+      sleep 1
+      GDK_BACKEND=wayland gvncviewer --zoom=50 127.0.0.1:0 >/dev/null 2>&1 &
+      clients+=($!)
+      title='GVncViewer$'
+      # The window is the picture and a menu bar above it.
+      for _ in $(seq 100); do
+        height=$(swaymsg -t get_tree | awk -F'[:,]' '/"app_id": "gvncviewer"/ { found = 1 } found && /"height"/ { print $2 + 0; exit }')
+        [[ -n $height ]] && swaymsg "[app_id=\"gvncviewer\"] move absolute position 960 $((1080 - height))" >/dev/null 2>&1 && break
+        sleep 0.1
+      done ;;
+  esac
+  pids+=("${clients[@]}")
+  sleep 2
+}
+
+stop_viewer() {
+  ((${#clients[@]})) || return 0
+  kill "${clients[@]}" 2>/dev/null || true
+  wait "${clients[@]}" 2>/dev/null || true
+}
+
+available() {
+  case $1 in
+    none | ours) return 0 ;;
+    wayvnc) command -v wayvnc >/dev/null && command -v gvncviewer >/dev/null ;;
+  esac
+}
+
+row() { printf '%-12s %-6s %8s %8s %8s %9s %8s %8s %10s %10s %8s %9s\n' "$@"; }
+row who case client sway "for it" "c+sway" changes/s fps "lat med" "lat p95" "c+s/ours" "c+for/ours"
+declare -A alone=() ours_sum=() ours_share=()
+# One line of figures: who case client-ticks sway-ticks seconds [load result].
+report() {
+  local who=$1 case=$2 client share sum rate fps med p95 r1=- r2=-
+  client=$(cores "$3" "$5"); sum=$(cores $(($3 + $4)) "$5")
+  local sway_cores; sway_cores=$(cores "$4" "$5")
+  share=$(awk -v s="$sway_cores" -v a="${alone[$6]:-}" 'BEGIN { if (a == "") print "-"; else printf "%.3f", s - a }')
+  read -r _ changes _ _ _ fps _ med _ p95 <<<"${7:-- 0 - - - - - - - -}"
+  rate=$(awk -v n="$changes" -v d="$5" 'BEGIN { printf "%.1f", n / d }')
+  if [[ $case == idle || $who == none ]]; then fps=- med=- p95=-; elif [[ $med != - ]]; then med="$med ms" p95="$p95 ms"; fi
+  [[ $case == idle ]] && rate=-
+  if [[ $who == ours ]]; then
+    ours_sum[$case]=$sum
+    [[ $share != - ]] && ours_share[$case]=$(awk -v c="$client" -v s="$share" 'BEGIN { printf "%.3f", c + s }')
+  elif [[ $who != none ]]; then
+    [[ -n ${ours_sum[$case]:-} ]] && r1=$(awk -v a="$sum" -v b="${ours_sum[$case]}" 'BEGIN { print (b >= 0.005) ? sprintf("%.1f", a / b) : "-" }')
+    [[ -n ${ours_share[$case]:-} && $share != - ]] &&
+      r2=$(awk -v c="$client" -v s="$share" -v b="${ours_share[$case]}" 'BEGIN { print (b >= 0.005) ? sprintf("%.1f", (c + s) / b) : "-" }')
+  fi
+  row "$who" "$case" "$client" "$sway_cores" "$share" "$sum" "$rate" "$fps" "$med" "$p95" "$r1" "$r2"
+}
+
+for who in $viewers; do
+  if ! available "$who"; then
+    printf '%-12s (not installed: bench/wayland/install-peers.sh)\n' "$who"
+    continue
+  fi
+  start_viewer "$who"
+  for case in idle area full; do
+    c0=$(cpu_ticks "${clients[@]}"); s0=$(cpu_ticks "$sway_pid")
+    # With no viewer the load's raising of its window fails, as it should.
+    result=$("$load" --socket "$WAYLAND_DISPLAY" --mode "$case" --seconds "$seconds" --viewer 960,540,960x540 \
+      --title "$title" 2> >([[ $who == none ]] && cat >/dev/null || cat >&2))
+    c1=$(cpu_ticks "${clients[@]}"); s1=$(cpu_ticks "$sway_pid")
+    [[ $who == none ]] && alone[$case]=$(cores $((s1 - s0)) "$seconds")
+    report "$who" "$case" $((c1 - c0)) $((s1 - s0)) "$seconds" "$case" "$result"
+  done
+  stop_viewer
 done
-sleep 2
 
-printf '%-12s %-6s %12s %12s %8s %8s %14s %12s\n' who case "client cpu" "sway cpu" changes/s fps "latency med" "latency p95"
-for case in idle area full; do
-  v0=$(cpu_ticks "$viewer_pid"); s0=$(cpu_ticks "$sway_pid")
-  result=$("$load" --socket "$WAYLAND_DISPLAY" --mode "$case" --seconds "$seconds" --viewer 960,540,960x540)
-  v1=$(cpu_ticks "$viewer_pid"); s1=$(cpu_ticks "$sway_pid")
-  read -r _ changes _ _ _ fps _ median _ p95 <<<"$result"
-  awk -v c="$case" -v v=$((v1 - v0)) -v s=$((s1 - s0)) -v t="$tick" -v d="$seconds" -v n="$changes" \
-      -v fps="$fps" -v med="$median" -v p95="$p95" \
-      'BEGIN { rate = sprintf("%.1f", n / d)
-               if (c == "idle") { rate = "-"; fps = "-"; med = "-"; p95 = "-" } else { med = med " ms"; p95 = p95 " ms" }
-               printf "%-12s %-6s %12.3f %12.3f %8s %8s %14s %12s\n", "ours", c, v / t / d, s / t / d, rate, fps, med, p95 }'
-done
-kill "$viewer_pid" 2>/dev/null || true
-wait "$viewer_pid" 2>/dev/null || true
-
-# Under the full load: grim capturing the whole output as often as it can
-# (at most once per frame), then wf-recorder.
-"$load" --socket "$WAYLAND_DISPLAY" --mode full --seconds $((2 * seconds + 4)) >/dev/null &
+# Under the full load without a probe: sway alone, grim capturing the whole
+# output as often as it can (at most once per frame), then wf-recorder.
+"$load" --socket "$WAYLAND_DISPLAY" --mode full --seconds $((3 * seconds + 6)) >/dev/null &
 load_pid=$!
 pids+=("$load_pid")
 sleep 1
+s0=$(cpu_ticks "$sway_pid"); sleep "$seconds"; s1=$(cpu_ticks "$sway_pid")
+alone[unprobed]=$(cores $((s1 - s0)) "$seconds")
+report none full 0 $((s1 - s0)) "$seconds" unprobed "changes $((60 * seconds)) shown - fps - x - x -"
 s0=$(cpu_ticks "$sway_pid")
 start=$(date +%s.%N)
 captures=0
-read -r _ _ cu0 cs0 _ < <(awk '{print $1, $2, $16, $17}' /proc/$$/stat)
+read -r cu0 cs0 < <(awk '{print $16, $17}' /proc/$$/stat)
 deadline=$(awk -v s="$start" -v d="$seconds" 'BEGIN { printf "%.3f", s + d }')
 while awk -v now="$(date +%s.%N)" -v end="$deadline" 'BEGIN { exit !(now < end) }'; do
   grim -t ppm - >/dev/null
   captures=$((captures + 1))
 done
-read -r _ _ cu1 cs1 _ < <(awk '{print $1, $2, $16, $17}' /proc/$$/stat)
+read -r cu1 cs1 < <(awk '{print $16, $17}' /proc/$$/stat)
 s1=$(cpu_ticks "$sway_pid")
 elapsed=$(awk -v s="$start" 'BEGIN { "date +%s.%N" | getline now; printf "%.3f", now - s }')
-awk -v c=$((cu1 + cs1 - cu0 - cs0)) -v s=$((s1 - s0)) -v t="$tick" -v e="$elapsed" -v n="$captures" \
-    'BEGIN { printf "%-12s %-6s %12.3f %12.3f %8s %8.1f %14s %12s\n", "grim", "full", c / t / e, s / t / e, "60", n / e, "-", "-" }'
+report grim full $((cu1 + cs1 - cu0 - cs0)) $((s1 - s0)) "$elapsed" unprobed \
+  "changes $(awk -v e="$elapsed" 'BEGIN { printf "%d", 60 * e }') shown $captures fps $(awk -v n="$captures" -v e="$elapsed" 'BEGIN { printf "%.1f", n / e }') x - x -"
 
 if command -v wf-recorder >/dev/null; then
   s0=$(cpu_ticks "$sway_pid")
@@ -115,8 +189,7 @@ if command -v wf-recorder >/dev/null; then
   r=$(cpu_ticks "$recorder"); s1=$(cpu_ticks "$sway_pid")
   kill -INT "$recorder" 2>/dev/null || true
   wait "$recorder" 2>/dev/null || true
-  awk -v r="$r" -v s=$((s1 - s0)) -v t="$tick" -v d="$seconds" \
-      'BEGIN { printf "%-12s %-6s %12.3f %12.3f %8s %8s %14s %12s\n", "wf-recorder", "full", r / t / d, s / t / d, "60", "-", "-", "-" }'
+  report wf-recorder full "$r" $((s1 - s0)) "$seconds" unprobed "changes $((60 * seconds)) shown - fps - x - x -"
 else
-  printf '%-12s (not installed)\n' wf-recorder
+  printf '%-12s (not installed: bench/wayland/install-peers.sh)\n' wf-recorder
 fi

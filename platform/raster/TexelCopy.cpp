@@ -7,6 +7,7 @@
 
 #include "raster/SourceOver.h"
 #include "raster/StreamedRowCopy.h"
+#include "raster/TransposedStrip.h"
 
 namespace platform::raster {
 namespace {
@@ -127,52 +128,27 @@ void CopyRows(const CopyJob& job) {
     if (streamed) _mm_sfence();
 }
 
-// Four texels from each of four texel rows (rows[j] + offset, 16 bytes) go
-// to target column j of four target rows at out, out + pitch, ...; with
-// kReverse the texels of a row are taken from the highest address down;
-// `fill` is ORed into every texel.
-template <bool kReverse>
-inline void Transpose4x4(const uint8_t* const* rows, ptrdiff_t offset, uint8_t* out, ptrdiff_t pitch,
-                         __m128i fill) {
-    __m128i r0 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[0] + offset)), fill);
-    __m128i r1 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[1] + offset)), fill);
-    __m128i r2 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2] + offset)), fill);
-    __m128i r3 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[3] + offset)), fill);
-    if constexpr (kReverse) {
-        r0 = Reverse4(r0);
-        r1 = Reverse4(r1);
-        r2 = Reverse4(r2);
-        r3 = Reverse4(r3);
-    }
-    const __m128i t0 = _mm_unpacklo_epi32(r0, r1);
-    const __m128i t1 = _mm_unpacklo_epi32(r2, r3);
-    const __m128i t2 = _mm_unpackhi_epi32(r0, r1);
-    const __m128i t3 = _mm_unpackhi_epi32(r2, r3);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi64(t0, t1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pitch), _mm_unpackhi_epi64(t0, t1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * pitch), _mm_unpacklo_epi64(t2, t3));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * pitch), _mm_unpackhi_epi64(t2, t3));
-}
-
 // Target row b reads along a texel row (perRow is +-4 bytes); target column
-// a steps through texel rows (perColumn is +-pitch). Four target rows are
-// four neighbouring texels of one texel row: one 16-byte load per target
-// column, transposed into four 16-byte target stores. Within a band of
-// target rows, a strip of a few target columns walks a few texel rows
-// sequentially; bands, strips and blocks are visited in the order that reads
-// the texture upwards in memory, which the prefetcher follows best (measured
-// faster than square tiles and than falling reads).
+// a steps through texel rows (perColumn is +-pitch). A block of target rows
+// is neighbouring texels of the texel rows, transposed (TransposedStrip).
+// Within a band of target rows, a strip of sixteen target columns walks
+// sixteen texel rows sequentially, so that each of its target rows is one
+// whole line (measured: eight columns, half lines, ran at 0.34-0.42 of a
+// memcpy, sixteen at 0.51-0.68); bands, strips and blocks are visited in the order
+// that reads the texture upwards in memory, which the prefetcher follows
+// best (measured faster than square tiles and than falling reads).
 template <bool kRowsForward>
 void CopyColumns(const CopyJob& job) {
     const TexelWalk& walk = job.walk;
     const ptrdiff_t pitch = job.pitch;
     const int32_t width = job.width;
     const bool columnsForward = walk.perColumn > 0;
+    const StripKernel& kernel = FastestStripKernel();
     constexpr int32_t kBandRows = 256;
-    constexpr int32_t kStripColumns = 8;
-    const int32_t strips = width / kStripColumns;
-    const int32_t stripEnd = strips * kStripColumns;
-    const __m128i fill = _mm_set1_epi32(static_cast<int>(job.alphaFill));
+    // Strips of sixteen columns, then one of eight, then single columns.
+    const int32_t wide = width / 16;
+    const int32_t strips = wide + (width % 16 >= 8 ? 1 : 0);
+    const int32_t stripEnd = wide * 16 + (strips - wide) * 8;
     auto copyPixel = [&](int32_t a, int32_t b) {
         CopyTexel(walk.first + a * walk.perColumn + b * walk.perRow, job.origin + b * pitch + ptrdiff_t{a} * 4,
                   job.alphaFill);
@@ -184,34 +160,43 @@ void CopyColumns(const CopyJob& job) {
             }
         }
     };
+    // Target rows [top, top + blocks * blockRows) of every strip, by `blockKernel`.
+    auto copyBlocks = [&](const StripKernel& blockKernel, int32_t top, int32_t blocks) {
+        if (blocks == 0) return;
+        // The target row of the lowest texel read: the first forwards, the
+        // last backwards.
+        const int32_t firstB = kRowsForward ? top : top + blocks * blockKernel.blockRows - 1;
+        for (int32_t s = 0; s < strips; ++s) {
+            const int32_t n = columnsForward ? s : strips - 1 - s;
+            const int32_t a = n * 16;
+            TransposedStrip strip{};
+            strip.columns = n < wide ? 16 : 8;
+            for (int32_t j = 0; j < strip.columns; ++j) {
+                strip.rows[j] = walk.first + (a + j) * walk.perColumn + firstB * walk.perRow;
+            }
+            strip.out = job.origin + firstB * pitch + ptrdiff_t{a} * 4;
+            strip.pitch = pitch;
+            strip.blocks = blocks;
+            strip.alphaFill = job.alphaFill;
+            (kRowsForward ? blockKernel.forward : blockKernel.backward)(strip);
+        }
+    };
+    const StripKernel& narrow = Sse2StripKernel();
     for (int32_t band = 0; band < job.height; band += kBandRows) {
         const int32_t bandEnd = std::min(job.height, band + kBandRows);
-        const int32_t blockEnd = band + (bandEnd - band) / 4 * 4;
-        const int32_t blocks = (blockEnd - band) / 4;
         if (!columnsForward) {
             copyRest(band, bandEnd);  // the rightmost columns read the lowest texel rows
         }
-        // The first block read: rows band..band+3 forwards, or the last four
-        // rows of the band backwards; each next block lies 16 bytes higher.
-        const int32_t firstB = kRowsForward ? band : blockEnd - 4;
-        const ptrdiff_t firstOffset = kRowsForward ? firstB * walk.perRow : (firstB + 3) * walk.perRow;
-        const ptrdiff_t outStep = kRowsForward ? 4 * pitch : -4 * pitch;
-        for (int32_t s = 0; s < strips; ++s) {
-            const int32_t a = (columnsForward ? s : strips - 1 - s) * kStripColumns;
-            const uint8_t* rows[kStripColumns];
-            for (int32_t j = 0; j < kStripColumns; ++j) {
-                rows[j] = walk.first + (a + j) * walk.perColumn;
-            }
-            ptrdiff_t offset = firstOffset;
-            uint8_t* out = job.origin + firstB * pitch + ptrdiff_t{a} * 4;
-            for (int32_t n = 0; n < blocks; ++n, offset += 16, out += outStep) {
-                Transpose4x4<!kRowsForward>(rows, offset, out, pitch, fill);
-                Transpose4x4<!kRowsForward>(rows + 4, offset, out + 16, pitch, fill);
-            }
-            for (int32_t b = blockEnd; b < bandEnd; ++b) {
-                for (int32_t k = 0; k < kStripColumns; ++k) {
-                    copyPixel(a + k, b);
-                }
+        // The band's rows in the kernel's blocks, what is left of them in
+        // blocks of four, and the last few pixel by pixel.
+        const int32_t blocks = (bandEnd - band) / kernel.blockRows;
+        const int32_t blockEnd = band + blocks * kernel.blockRows;
+        copyBlocks(kernel, band, blocks);
+        const int32_t narrowBlocks = (bandEnd - blockEnd) / narrow.blockRows;
+        copyBlocks(narrow, blockEnd, narrowBlocks);
+        for (int32_t b = blockEnd + narrowBlocks * narrow.blockRows; b < bandEnd; ++b) {
+            for (int32_t a = 0; a < stripEnd; ++a) {
+                copyPixel(a, b);
             }
         }
         if (columnsForward) {

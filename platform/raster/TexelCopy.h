@@ -12,7 +12,7 @@ namespace platform::raster {
 void DrawTexelRows(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch);
 
 // QuadKind::TexelColumns: target rows read texel columns (the 90- and
-// 270-degree turns), by 4 x 4 transposes.
+// 270-degree turns), by transposed blocks (TransposedStrip).
 void DrawTexelColumns(const DrawCall& call, const QuadPlan& plan, FastPathScratch& scratch);
 
 // One row of `pixels` 4-byte pixels, `alphaFill` ORed into each (filling in

@@ -1,8 +1,12 @@
 // Reads rectangles of the root window into a frame target. Where the server
 // has shared-memory pixmaps and the root is 32-bit BGRX, the output-sized
 // segment is a pixmap the server copies the root into at the same places
-// (CopyArea in bands of rows, child windows included), and the segment
-// itself can be the frame texture's storage: nothing is copied on our side.
+// (child windows included), and the segment itself can be the frame
+// texture's storage: nothing is copied on our side. Rows as wide as the
+// output come as shared-memory images written at their place in the
+// segment, which costs the server less than a CopyArea of the same rows (a
+// plain row copy instead of its blit loop); narrower rectangles are copied
+// into the pixmap. Either way in bands of rows.
 // Otherwise through one shared-memory segment as large as the output when
 // the server can attach it, else with plain GetImage requests: large
 // rectangles are read in bands of rows, and all requests of a frame are sent
