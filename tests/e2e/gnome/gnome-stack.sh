@@ -33,11 +33,11 @@ _gnome_stack_members() {
 }
 
 _gnome_stack_end_members() {
-  local runtime=$1 pid pids
+  local runtime=$1 pid pids signal
   for signal in TERM KILL; do
     pids=$(_gnome_stack_members "$runtime")
     [[ -z $pids ]] && return 0
-    for pid in $pids; do kill "-$signal" "$pid" 2>/dev/null; done
+    for pid in $pids; do kill "-$signal" "$pid" 2>/dev/null || true; done
     for _ in $(seq 30); do
       [[ -z $(_gnome_stack_members "$runtime") ]] && return 0
       sleep 0.1
@@ -45,8 +45,21 @@ _gnome_stack_end_members() {
   done
 }
 
+# What a run leaves: its processes, its folder, its user. Also run when the
+# caller is interrupted, and safe under errexit.
+_gnome_stack_clean_up() {
+  [[ -n ${_gnome_stack_work:-} ]] || return 0
+  # Whatever outlived the bus (a service it started, a stuck child).
+  _gnome_stack_end_members "$_gnome_stack_work/runtime" || true
+  # Pictures a failing test left, to look at.
+  cp "$_gnome_stack_work"/bin/failed-*.ppm . 2>/dev/null || true
+  if ((_gnome_stack_made_user)); then remove_test_user "$gnome_stack_user" || true; fi
+  rm -rf "$_gnome_stack_work"
+  _gnome_stack_work=
+}
+
 gnome_stack_run() {
-  local no_x11=0 monitors=() extras=()
+  local no_x11=0 monitors=() extras=() status=0
   while (($#)); do
     case "$1" in
       --no-x11) no_x11=1; shift ;;
@@ -64,10 +77,12 @@ gnome_stack_run() {
   exec {lock}>/tmp/skyrift-gnome-stack.lock
   flock "$lock"
 
-  local work made_user=0 run_as=()
+  local work run_as=()
   work=$(mktemp -d /tmp/skyrift-gnome.XXXXXX)
+  _gnome_stack_work=$work _gnome_stack_made_user=0
+  trap '_gnome_stack_clean_up; exit 130' INT TERM
   if [[ $(id -u) -eq 0 ]]; then
-    create_test_user "$gnome_stack_user" "$work/home" && made_user=1
+    if create_test_user "$gnome_stack_user" "$work/home"; then _gnome_stack_made_user=1; fi
     run_as=(runuser -u "$gnome_stack_user" --)
   fi
   mkdir -p "$work/bin" "$work/home" "$work/runtime" "$work/logs"
@@ -85,7 +100,6 @@ gnome_stack_run() {
   if ((${#run_as[@]})); then chown -R "$gnome_stack_user" "$work"; fi
   chmod 755 "$work"
 
-  local IFS_=$IFS
   local sizes
   sizes=$(IFS=,; echo "${monitors[*]}")
   env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin HOME="$work/home" \
@@ -96,16 +110,10 @@ gnome_stack_run() {
     SKYRIFT_STACK_BIN="$work/bin" SKYRIFT_GNOME_LOGS="$work/logs" SKYRIFT_GNOME_MONITORS="$sizes" \
     SKYRIFT_GNOME_NO_X11="$no_x11" \
     "${run_as[@]}" dbus-run-session -- bash -c 'source "$1"; shift; _gnome_stack_inside "$@"' \
-    gnome-stack "$work/bin/gnome-stack.sh" "$work/bin/$(basename "$program")" "$@"
-  status=$?
-  IFS=$IFS_
+    gnome-stack "$work/bin/gnome-stack.sh" "$work/bin/$(basename "$program")" "$@" || status=$?
 
-  # Whatever outlived the bus (a service it started, a stuck child).
-  _gnome_stack_end_members "$work/runtime"
-  # Pictures a failing test left, to look at.
-  cp "$work"/bin/failed-*.ppm . 2>/dev/null
-  if ((made_user)); then remove_test_user "$gnome_stack_user"; fi
-  rm -rf "$work"
+  trap - INT TERM
+  _gnome_stack_clean_up
   exec {lock}>&-
   return "$status"
 }
