@@ -32,31 +32,18 @@
 #include "PatternWindow.h"
 #include "PortalDialog.h"
 #include "hosts/portal/PipeWireDuplication.h"
+#include "ProcessCpu.h"
 #include "hosts/sim/SimulatedClock.h"
 
 namespace {
+
+using bench_support::CpuSeconds;
 
 using namespace gnome_test;
 using Clock = std::chrono::steady_clock;
 
 enum class Load { Idle, Area, Full };
 
-double CpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::vector<std::string> fields;
-    size_t at = close + 2;
-    while (at < text.size()) {
-        const size_t space = text.find(' ', at);
-        fields.push_back(text.substr(at, space - at));
-        if (space == std::string::npos) break;
-        at = space + 1;
-    }
-    if (fields.size() < 13) return 0;
-    return (std::stod(fields[11]) + std::stod(fields[12])) / double(sysconf(_SC_CLK_TCK));
-}
 
 pid_t OwnerPid(const char* name) {
     sd_bus* bus = nullptr;
