@@ -20,6 +20,7 @@ packages=(
   dpkg-dev lintian file desktop-file-utils appstream
   libpipewire-0.3-dev libsystemd-dev
   pipewire wireplumber xdg-desktop-portal xdg-desktop-portal-wlr dbus dbus-user-session
+  mutter xdg-desktop-portal-gnome
   gstreamer1.0-pipewire gstreamer1.0-tools
   "$@"
 )

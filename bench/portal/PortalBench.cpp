@@ -23,12 +23,15 @@
 #include <vector>
 
 #include "FakePortal.h"
+#include "ProcessCpu.h"
 #include "hosts/sim/SimulatedClock.h"
 #include "hosts/portal/PipeWireDuplication.h"
 
 extern char** environ;
 
 namespace {
+
+using bench_support::CpuSeconds;
 
 using portal_test::SourceFrame;
 using portal_test::TestVideoSource;
@@ -51,23 +54,6 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     return pid;
 }
 
-// User plus system time of a process, in seconds.
-double CpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::vector<std::string> fields;
-    size_t at = close + 2;
-    while (at < text.size()) {
-        const size_t space = text.find(' ', at);
-        fields.push_back(text.substr(at, space - at));
-        if (space == std::string::npos) break;
-        at = space + 1;
-    }
-    if (fields.size() < 13) return 0;
-    return (std::stod(fields[11]) + std::stod(fields[12])) / double(sysconf(_SC_CLK_TCK));
-}
 
 enum class Load { Idle, SmallArea, WholeFrame };
 

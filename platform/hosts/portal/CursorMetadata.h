@@ -16,6 +16,8 @@ public:
     // pixels). True when the pointer moved, appeared, vanished or changed its
     // shape; then `frame`'s pointer (and, for a new shape, its shape) is set.
     bool Take(const spa_buffer& buffer, uint32_t frameWidth, uint32_t frameHeight, HostFrame& frame);
+    // True once a buffer carried a cursor, on this output or off it.
+    bool Carried() const { return known_; }
 
 private:
     bool TakeBitmap(const uint8_t* base, uint32_t available, uint32_t offset, HostFrame& frame);

@@ -19,6 +19,10 @@ namespace {
 
 // More pieces than this are copied as the whole frame.
 constexpr size_t kMaxDirtyRects = 64;
+// A stream that agreed on cursor metadata and carried this many images
+// without a cursor (a second of a busy desktop, minutes of an idle one)
+// does not send one: its compositor only offered the metadata.
+constexpr uint32_t kImagesWithoutCursor = 60;
 
 int Milliseconds(std::chrono::steady_clock::duration d) {
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
@@ -113,15 +117,19 @@ bool PipeWireDuplication::Connect() {
     }();
     loop_ = pw_loop_new(nullptr);
     if (loop_ == nullptr) return false;
-    context_ = pw_context_new(loop_, nullptr, 0);
-    if (context_ == nullptr) return false;
-    if (target_.remoteFd >= 0) {
-        // The core owns the descriptor from here on, on success and failure alike.
-        const int fd = target_.remoteFd;
-        target_.remoteFd = -1;
-        core_ = pw_context_connect_fd(context_, fd, nullptr, 0);
-    } else {
-        core_ = pw_context_connect(context_, nullptr, 0);
+    {
+        // Every capture thread opens its stream at the same time.
+        std::lock_guard lock(PipeWireContextMutex());
+        context_ = pw_context_new(loop_, nullptr, 0);
+        if (context_ == nullptr) return false;
+        if (target_.remoteFd >= 0) {
+            // The core owns the descriptor from here on, on success and failure alike.
+            const int fd = target_.remoteFd;
+            target_.remoteFd = -1;
+            core_ = pw_context_connect_fd(context_, fd, nullptr, 0);
+        } else {
+            core_ = pw_context_connect(context_, nullptr, 0);
+        }
     }
     if (core_ == nullptr) return false;
     pw_core_add_listener(core_, &coreListener_, &coreEvents, this);
@@ -175,6 +183,10 @@ void PipeWireDuplication::OnParamChanged(void* self, uint32_t id, const spa_pod*
         (format.width != duplication.format_.width || format.height != duplication.format_.height ||
          format.order != duplication.format_.order)) {
         duplication.formatChanged_ = true;
+        // A monitor turned or given another mode: where the outputs now are
+        // only a new session tells.
+        const bool resized = format.width != duplication.format_.width || format.height != duplication.format_.height;
+        if (resized && duplication.target_.streamEnded) duplication.target_.streamEnded->store(true);
     }
     duplication.format_ = format;
     duplication.formatKnown_ = true;
@@ -251,9 +263,23 @@ bool PipeWireDuplication::CopyImage(const spa_buffer& buffer, const PixelBlock& 
     if (width != target.width || height != target.height) {
         toolkit::ScaleImage(source, target, scaleColumns_);
         frame.dirty.push_back(whole);
-    } else if (wholeDirty_ || firstFrame_) {
+    } else if (firstFrame_) {
         toolkit::CopyOpaque(source, whole, target);
         frame.dirty.push_back(whole);
+    } else if (wholeDirty_ && mostlyChanged_) {
+        // Most of the last one changed (a video, a scrolled page): so will
+        // most of this one, and comparing would only cost more.
+        toolkit::CopyOpaque(source, whole, target);
+        frame.dirty.push_back(whole);
+        mostlyChanged_ = false;
+    } else if (wholeDirty_) {
+        // A stream without damage regions (mutter 43) sends the whole frame
+        // for every change: only the tiles that differ from the frame before,
+        // still in the target, are copied and composed.
+        toolkit::CopyChangedTiles(source, whole, target, frame.dirty, tiles_);
+        uint64_t changed = 0;
+        for (const RECT& r : frame.dirty) changed += uint64_t(r.right - r.left) * uint64_t(r.bottom - r.top);
+        mostlyChanged_ = changed * 2 > uint64_t{width} * height;
     } else {
         for (const RECT& rect : pendingDirty_) {
             toolkit::CopyOpaque(source, rect, target);
@@ -264,6 +290,24 @@ bool PipeWireDuplication::CopyImage(const spa_buffer& buffer, const PixelBlock& 
     wholeDirty_ = false;
     firstFrame_ = false;
     return true;
+}
+
+bool PipeWireDuplication::WatchCursor(uint32_t images) {
+    CursorWatch* watch = target_.cursorWatch.get();
+    if (watch == nullptr) return true;
+    if (cursor_.Carried()) {
+        watch->seen.store(true);
+        return true;
+    }
+    if (watch->seen.load()) return true;
+    if (!watch->missing.load()) {
+        imagesWithoutCursor_ += images;
+        if (imagesWithoutCursor_ < kImagesWithoutCursor) return true;
+        watch->missing.store(true);
+    }
+    if (!watch->endSessionWhenMissing) return true;
+    End();
+    return false;
 }
 
 bool PipeWireDuplication::Drain(const PixelBlock& target, HostFrame& frame, bool& imageTaken,
@@ -287,6 +331,10 @@ bool PipeWireDuplication::Drain(const PixelBlock& target, HostFrame& frame, bool
         if (image != nullptr) pw_stream_queue_buffer(stream_, image);
         image = buffer;
         ++images;
+    }
+    if (!WatchCursor(images)) {
+        if (image != nullptr) pw_stream_queue_buffer(stream_, image);
+        return true;
     }
     if (image == nullptr) return true;
     const bool readable = CopyImage(*image->buffer, target, frame);

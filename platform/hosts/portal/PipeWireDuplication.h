@@ -17,9 +17,20 @@
 
 #include "CursorMetadata.h"
 #include "StreamFormat.h"
+#include "hosts/toolkit/ChangedTiles.h"
 #include "seam/Host.h"
 
 namespace platform::portal {
+
+// What the streams of one session have shown of the pointer, when it is
+// to come as metadata.
+struct CursorWatch {
+    std::atomic<bool> seen{false};     // some stream carried a cursor
+    std::atomic<bool> missing{false};  // a stream carried many images, and no stream a cursor
+    // A stream that finds the cursor missing ends the session, so that the
+    // next one has the pointer in the picture; only where that asks nobody.
+    bool endSessionWhenMissing = false;
+};
 
 struct PipeWireStreamTarget {
     int remoteFd = -1;         // owned; -1: the user's PipeWire daemon
@@ -34,6 +45,8 @@ struct PipeWireStreamTarget {
     uint64_t openedGeneration = 0;
     // Set when the stream ends for good, so that its owner opens a new session.
     std::shared_ptr<std::atomic<bool>> streamEnded;
+    // Set when the pointer is to come as cursor metadata.
+    std::shared_ptr<CursorWatch> cursorWatch;
 };
 
 class PipeWireDuplication final : public IHostDuplication {
@@ -56,6 +69,9 @@ private:
     bool Drain(const PixelBlock& target, HostFrame& frame, bool& imageTaken, bool& pointerChanged);
     void TakeDamage(const spa_buffer& buffer);
     bool CopyImage(const spa_buffer& buffer, const PixelBlock& target, HostFrame& frame);
+    // False when the session's streams have shown too many images without a
+    // cursor and the session is to end for one that has it in the picture.
+    bool WatchCursor(uint32_t images);
     void AddDirty(const RECT& rect);
     void DirtyWhole();
 
@@ -81,12 +97,15 @@ private:
     bool frameHeld_ = false;
     bool firstFrame_ = true;
     bool wholeDirty_ = true;  // the next image covers everything
+    bool mostlyChanged_ = false;  // most of the last image compared had changed
 
     CursorMetadata cursor_;
     std::vector<RECT> pendingDirty_;  // stream coordinates
     std::vector<spa_region> damage_;  // scratch for one buffer's regions
     std::vector<uint32_t> scaleColumns_;
+    toolkit::ChangedTileScratch tiles_;
     uint32_t buffers_ = 0;
+    uint32_t imagesWithoutCursor_ = 0;
     uint8_t paramSpace_[1024]{};
 };
 

@@ -1,7 +1,5 @@
 #include "PipeWireLibrary.h"
 
-#include <mutex>
-
 #include <pipewire/pipewire.h>
 
 namespace platform::portal {
@@ -9,6 +7,11 @@ namespace platform::portal {
 void EnsurePipeWireInitialized() {
     static std::once_flag once;
     std::call_once(once, [] { pw_init(nullptr, nullptr); });
+}
+
+std::mutex& PipeWireContextMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 }  // namespace platform::portal

@@ -45,6 +45,8 @@ PortalOutcome PortalCapture::OpenSessionLocked() {
     const RestoreTokenStore tokens(options_.tokenPath);
     ScreenCastRequest request = options_.request;
     request.restoreToken = tokens.Load();
+    if (cursorWatch_ && cursorWatch_->missing.load() && !cursorWatch_->seen.load()) cursorInPicture_ = true;
+    request.cursorInPicture = cursorInPicture_;
     std::unique_ptr<ScreenCastSession> session;
     PortalOutcome outcome = ScreenCastSession::Open(options_.connect(), request, session);
     if (!outcome.ok()) return outcome;
@@ -53,6 +55,12 @@ PortalOutcome PortalCapture::OpenSessionLocked() {
     }
     session_ = std::move(session);
     streamEnded_ = std::make_shared<std::atomic<bool>>(false);
+    cursorWatch_.reset();
+    if (session_->Cursor() == CursorDelivery::Metadata) {
+        cursorWatch_ = std::make_shared<CursorWatch>();
+        // With a token the next session starts without asking the user.
+        cursorWatch_->endSessionWhenMissing = !session_->RestoreToken().empty() || !request.restoreToken.empty();
+    }
 
     // Outputs in a stable order: by position, then as the portal listed them.
     std::vector<Output> outputs;
@@ -154,6 +162,7 @@ HRESULT PortalCapture::OpenDuplication(uint32_t outputIndex, uint64_t layoutGene
         target.layoutGeneration = generation_;
         target.openedGeneration = layoutGeneration;
         target.streamEnded = streamEnded_;
+        target.cursorWatch = cursorWatch_;
         target.negotiationTimeout = options_.negotiationTimeout;
     }
     const std::shared_ptr<std::atomic<bool>> ended = target.streamEnded;

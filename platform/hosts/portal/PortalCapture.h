@@ -21,6 +21,8 @@
 
 namespace platform::portal {
 
+struct CursorWatch;
+
 struct PortalCaptureOptions {
     ScreenCastRequest request;
     // A started bus for each new session; the user's session bus by default.
@@ -72,6 +74,9 @@ private:
     std::vector<Output> outputs_;
     std::shared_ptr<std::atomic<uint64_t>> generation_ = std::make_shared<std::atomic<uint64_t>>(1);
     std::shared_ptr<std::atomic<bool>> streamEnded_;
+    std::shared_ptr<CursorWatch> cursorWatch_;
+    // Once a session's metadata carried no cursor, later ones ask for it in the picture.
+    bool cursorInPicture_ = false;
     uint32_t failedOpens_ = 0;     // on the current session
     uint32_t failedSessions_ = 0;  // in a row, none of whose streams opened
     std::string streamFailure_;    // the last reason

@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 
+#include <thread>
+
 #include "PortalRequests.h"
 
 namespace platform::portal {
@@ -80,7 +82,7 @@ BusPtr OpenSessionBus(std::chrono::milliseconds callTimeout) {
 ScreenCastSession::ScreenCastSession(BusPtr bus) : bus_(std::move(bus)) {}
 
 ScreenCastSession::~ScreenCastSession() {
-    if (sessionPath_.empty() || closed_) return;
+    if (sessionPath_.empty() || closed_ || asking_) return;
     sd_bus_message* raw = nullptr;
     if (sd_bus_message_new_method_call(bus_.get(), &raw, kPortal, sessionPath_.c_str(), kSessionInterface, "Close") <
         0) {
@@ -107,7 +109,11 @@ PortalOutcome ScreenCastSession::Open(BusPtr bus, const ScreenCastRequest& reque
     PortalOutcome outcome;
     uint32_t version = 0;
     uint32_t sourceTypes = 0;
-    if (!ReadUintProperty(b, "version", version, outcome)) return outcome;
+    if (!ReadUintProperty(b, "version", version, outcome)) {
+        if (outcome.result == PortalResult::TimedOut) return outcome;
+        std::this_thread::sleep_for(request.retryDelay);
+        if (!ReadUintProperty(b, "version", version, outcome)) return outcome;
+    }
     if (!ReadUintProperty(b, "AvailableSourceTypes", sourceTypes, outcome)) return outcome;
     if ((sourceTypes & kSourceMonitor) == 0) {
         return {PortalResult::Unavailable, "The desktop portal offers no monitors to share."};
@@ -152,7 +158,7 @@ PortalOutcome ScreenCastSession::Open(BusPtr bus, const ScreenCastRequest& reque
     }
 
     // SelectSources: monitors; the pointer as metadata where offered, else in the picture.
-    if ((cursorModes & kCursorMetadata) != 0) {
+    if ((cursorModes & kCursorMetadata) != 0 && !(request.cursorInPicture && (cursorModes & kCursorEmbedded) != 0)) {
         opening->cursor_ = CursorDelivery::Metadata;
     } else if ((cursorModes & kCursorEmbedded) != 0 || version < 2) {
         opening->cursor_ = CursorDelivery::Embedded;
@@ -180,7 +186,9 @@ PortalOutcome ScreenCastSession::Open(BusPtr bus, const ScreenCastRequest& reque
         if (r >= 0) r = sd_bus_message_close_container(call.get());
         if (r < 0) return BuildFailure("SelectSources");
         PortalResults results;
+        opening->asking_ = true;
         outcome = requests.Exchange(call.get(), "SelectSources", request.choiceTimeout, results);
+        opening->asking_ = outcome.result == PortalResult::TimedOut;
         if (!outcome.ok()) return outcome;
     }
 
@@ -194,7 +202,9 @@ PortalOutcome ScreenCastSession::Open(BusPtr bus, const ScreenCastRequest& reque
         if (r >= 0) r = sd_bus_message_close_container(call.get());
         if (r < 0) return BuildFailure("Start");
         PortalResults results;
+        opening->asking_ = true;
         outcome = requests.Exchange(call.get(), "Start", request.choiceTimeout, results);
+        opening->asking_ = outcome.result == PortalResult::TimedOut;
         if (!outcome.ok()) return outcome;
         if (results.streams.empty()) {
             return {PortalResult::Refused, "The desktop portal shared no screen, so there is nothing to mirror."};

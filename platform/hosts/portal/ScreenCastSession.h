@@ -20,11 +20,17 @@ enum class CursorDelivery { Hidden, Embedded, Metadata };
 
 struct ScreenCastRequest {
     bool multipleMonitors = true;
+    // The pointer drawn into the frames even where it could come as metadata.
+    bool cursorInPicture = false;
     std::string restoreToken;  // from an earlier session; empty for none
     // Each call, and each step that asks nobody.
     std::chrono::milliseconds callTimeout{5000};
     // The steps where the desktop may ask the user to choose.
     std::chrono::milliseconds choiceTimeout{120000};
+    // A portal that has just restarted (after a crash of its backend) may
+    // not know the screen cast yet: the first question is asked once more
+    // after this long.
+    std::chrono::milliseconds retryDelay{500};
 };
 
 class ScreenCastSession {
@@ -60,6 +66,10 @@ private:
     std::string sessionPath_;
     SlotPtr closedMatch_;
     bool closed_ = false;
+    // A request that may show a dialog is unanswered: the session is left
+    // to end with our connection, since a backend can crash when a session
+    // is closed under its open dialog.
+    bool asking_ = false;
     std::vector<PortalStream> streams_;
     std::string restoreToken_;
     CursorDelivery cursor_ = CursorDelivery::Embedded;

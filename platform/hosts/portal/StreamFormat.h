@@ -18,8 +18,12 @@ struct StreamFormat {
     toolkit::ByteOrder order = toolkit::ByteOrder::BGRX;
 };
 
-// The largest cursor image we take from the metadata.
-constexpr uint32_t kMaxCursorSide = 256;
+// The largest cursor image we take from the metadata, and so the largest
+// cursor metadata we agree to: compositors ask for room of their own choosing
+// (mutter a fixed 384x384, its largest cursor, 96, at scale 4), and an
+// Xcursor theme goes up to 256 pixels, which at scale 4 is 1024. Room for
+// that is 4 MiB per buffer, held only when a compositor asks for it.
+constexpr uint32_t kMaxCursorSide = 1024;
 
 // The EnumFormat parameter of a stream connection.
 const spa_pod* BuildFormatOffer(spa_pod_builder& builder);

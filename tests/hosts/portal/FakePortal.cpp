@@ -180,6 +180,11 @@ int FakePortal::HandleProperty(sd_bus_message* m) {
     const char* name = nullptr;
     if (sd_bus_message_read(m, "ss", &interface, &name) < 0) return -EINVAL;
     const std::string property = name;
+    if (script_.failingPropertyReads > 0) {
+        --script_.failingPropertyReads;
+        return sd_bus_reply_method_errorf(m, "org.freedesktop.DBus.Error.InvalidArgs", "No such interface '%s'",
+                                          interface);
+    }
     uint32_t value = 0;
     if (property == "version") {
         value = script_.version;

@@ -32,6 +32,9 @@ struct FakePortalScript {
     // PipeWire daemon), or /dev/null when empty; one that cannot be reached
     // gives an error with this text.
     std::string pipeWireSocket;
+    // This many property reads fail as those of a portal that does not know
+    // the screen cast yet.
+    uint32_t failingPropertyReads = 0;
     std::string pipeWireError = "no PipeWire";
 };
 

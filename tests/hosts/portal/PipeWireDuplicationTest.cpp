@@ -12,12 +12,14 @@
 namespace {
 
 using platform::IHostDuplication;
+using platform::portal::CursorWatch;
 using platform::portal::PipeWireDuplication;
 using platform::portal::PipeWireStreamTarget;
 using portal_test::Area;
 using portal_test::FrameStore;
 using portal_test::NextFrame;
 using portal_test::SourceFrame;
+using portal_test::SourceOffer;
 using portal_test::TestVideoSource;
 
 constexpr uint32_t kRed = 0xFFFF0000u;
@@ -45,8 +47,8 @@ protected:
 
     // A source of the given size and format with a duplication on it.
     void Open(uint32_t width, uint32_t height, uint32_t format = SPA_VIDEO_FORMAT_BGRx, uint32_t frameWidth = 0,
-              uint32_t frameHeight = 0) {
-        source_ = std::make_unique<TestVideoSource>(width, height, format);
+              uint32_t frameHeight = 0, SourceOffer offer = {}) {
+        source_ = std::make_unique<TestVideoSource>(width, height, format, offer);
         ASSERT_TRUE(source_->Start(kWait));
         PipeWireStreamTarget target;
         target.nodeId = source_->NodeId();
@@ -55,6 +57,7 @@ protected:
         target.layoutGeneration = generation_;
         target.openedGeneration = generation_->load();
         target.streamEnded = ended_;
+        target.cursorWatch = watch_;
         ASSERT_EQ(PipeWireDuplication::Open(std::move(target), clock_, duplication_), S_OK);
         ASSERT_TRUE(source_->WaitStreaming(kWait));
         store_.Size(*duplication_);
@@ -84,6 +87,7 @@ protected:
     platform::sim::SimulatedClock clock_{platform::sim::SimulatedClock::Mode::RealTime};
     std::shared_ptr<std::atomic<uint64_t>> generation_ = std::make_shared<std::atomic<uint64_t>>(7);
     std::shared_ptr<std::atomic<bool>> ended_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<CursorWatch> watch_;
     std::unique_ptr<TestVideoSource> source_;
     std::unique_ptr<IHostDuplication> duplication_;
     FrameStore store_;
@@ -116,12 +120,16 @@ TEST_F(PipeWireStream, TheFirstFrameIsWholeThenTheDamageIsTheDirtyRectangles) {
     EXPECT_TRUE(SameRect(store_.info.dirty[0], RECT{60, 40, 64, 48}));
     EXPECT_EQ(store_.At(63, 47), kBlue);
 
-    // Without damage metadata everything may have changed.
+    // Without damage metadata everything may have changed: what did is found
+    // by comparing with the frame before, and only that is dirty.
     SourceFrame undamaged = Paint({0, 0, 4, 4}, kGreen);
     undamaged.damageMeta = false;
     SendAndTake(undamaged);
     ASSERT_EQ(store_.info.dirty.size(), 1u);
-    EXPECT_TRUE(SameRect(store_.info.dirty[0], RECT{0, 0, 64, 48}));
+    EXPECT_EQ(store_.info.dirty[0].left, 0);
+    EXPECT_EQ(store_.info.dirty[0].top, 0);
+    EXPECT_GE(store_.info.dirty[0].right, 4);
+    EXPECT_FALSE(SameRect(store_.info.dirty[0], RECT{0, 0, 64, 48}));
     EXPECT_EQ(store_.At(0, 0), kGreen);
     EXPECT_EQ(store_.At(63, 47), kBlue);
 
@@ -191,6 +199,95 @@ TEST_F(PipeWireStream, TheCursorMetadataIsThePointersPlaceAndColourShape) {
     EXPECT_FALSE(store_.info.pointer.Visible);
 }
 
+// Mutter asks for room for a 384x384 cursor, no more and no less, and sends
+// the bitmap of the pointer as it is, of any size up to that.
+TEST_F(PipeWireStream, TheCursorIsTakenFromAStreamThatOffersWhatMutterOffers) {
+    Open(640, 480, SPA_VIDEO_FORMAT_BGRx, 0, 0, portal_test::kMutterOffer);
+    const uint32_t colours[] = {kBlue, kGreen, kRed};
+    int n = 0;
+    for (const uint32_t side : {24u, 384u, 96u}) {
+        SCOPED_TRACE(side);
+        SourceFrame frame = Paint({0, 0, 640, 480}, colours[n++]);
+        frame.damageMeta = false;
+        frame.withCursor = true;
+        frame.cursor = {int32_t(side), 100, true, side, 0xFF000000u | side, 4, 5};
+        SendAndTake(frame);
+        EXPECT_TRUE(store_.info.pointer.Visible);
+        EXPECT_EQ(store_.info.pointer.Position.x, int32_t(side) - 4);
+        EXPECT_EQ(store_.info.pointer.Position.y, 95);
+        ASSERT_TRUE(store_.info.shapeChanged);
+        EXPECT_EQ(store_.info.shape.info.Width, side);
+        EXPECT_EQ(store_.info.shape.info.Height, side);
+        ASSERT_EQ(store_.info.shape.bytes.size(), size_t{side} * side * 4);
+        EXPECT_EQ(store_.info.shape.bytes[0], uint8_t(side));
+        // Without damage metadata, what changed: here everything.
+        uint64_t area = 0;
+        for (const RECT& r : store_.info.dirty) area += uint64_t(r.right - r.left) * (r.bottom - r.top);
+        EXPECT_EQ(area, 640u * 480u);
+    }
+    // A small change in a whole frame without damage regions: only around it
+    // (the first after a whole change is taken whole, uncompared).
+    SourceFrame small = Paint({100, 100, 20, 20}, kBlue);
+    small.damageMeta = false;
+    SendAndTake(small);
+    ASSERT_EQ(store_.info.dirty.size(), 1u);
+    EXPECT_TRUE(SameRect(store_.info.dirty[0], RECT{0, 0, 640, 480}));
+    small.colour = kGreen;
+    SendAndTake(small);
+    ASSERT_FALSE(store_.info.dirty.empty());
+    for (const RECT& r : store_.info.dirty) {
+        EXPECT_LE(r.left, 100);
+        EXPECT_GE(r.right, 120);
+        EXPECT_LE(uint64_t(r.right - r.left) * (r.bottom - r.top), 128u * 128u);
+    }
+    EXPECT_EQ(store_.At(110, 110), kGreen);
+    EXPECT_EQ(store_.At(300, 300), kRed);
+}
+
+// Images without a cursor from a stream that agreed to carry one: after a
+// while the session's cursor counts as missing; where a new session asks
+// nobody, the stream ends so that one starts with the pointer in the picture.
+TEST_F(PipeWireStream, AStreamThatNeverCarriesACursorIsFoundMissing) {
+    for (const bool endSession : {false, true}) {
+        SCOPED_TRACE(endSession);
+        watch_ = std::make_shared<CursorWatch>();
+        watch_->endSessionWhenMissing = endSession;
+        ended_->store(false);
+        Open(64, 48, SPA_VIDEO_FORMAT_BGRx, 0, 0, portal_test::kMutterOffer);
+        // A frame lost on a loaded machine is only a time-out.
+        HRESULT hr = S_OK;
+        for (int i = 0; i < 200 && (hr == S_OK || hr == DXGI_ERROR_WAIT_TIMEOUT); ++i) {
+            ASSERT_TRUE(source_->Send(Paint({0, 0, 64, 48}, i % 2 ? kRed : kGreen), kWait));
+            hr = NextFrame(*duplication_, store_);
+            if (!endSession && watch_->missing.load()) break;
+        }
+        EXPECT_TRUE(watch_->missing.load());
+        EXPECT_FALSE(watch_->seen.load());
+        EXPECT_EQ(hr, endSession ? DXGI_ERROR_ACCESS_LOST : S_OK);
+        EXPECT_EQ(ended_->load(), endSession);
+        duplication_.reset();
+        source_.reset();
+    }
+
+    // One cursor, even off this output, and the session has one.
+    watch_ = std::make_shared<CursorWatch>();
+    watch_->endSessionWhenMissing = true;
+    ended_->store(false);
+    Open(64, 48, SPA_VIDEO_FORMAT_BGRx, 0, 0, portal_test::kMutterOffer);
+    SourceFrame frame = Paint({0, 0, 64, 48}, kBlue);
+    frame.withCursor = true;
+    frame.cursor = {500, 500, true, 8, 0xFFFFFFFFu, 0, 0};
+    SendAndTake(frame);
+    for (int i = 0; i < 80; ++i) {
+        ASSERT_TRUE(source_->Send(Paint({0, 0, 64, 48}, i % 2 ? kRed : kGreen), kWait));
+        const HRESULT hr = NextFrame(*duplication_, store_);
+        ASSERT_TRUE(hr == S_OK || hr == DXGI_ERROR_WAIT_TIMEOUT) << hr;
+    }
+    EXPECT_TRUE(watch_->seen.load());
+    EXPECT_FALSE(watch_->missing.load());
+    EXPECT_FALSE(ended_->load());
+}
+
 TEST_F(PipeWireStream, AStreamOfAnotherSizeIsScaledToTheOutputsSize) {
     Open(64, 48, SPA_VIDEO_FORMAT_BGRx, 128, 96);
     EXPECT_EQ(store_.width, 128u);
@@ -212,6 +309,8 @@ TEST_F(PipeWireStream, AFormatChangeAnEndedStreamAndANewLayoutAreAccessLost) {
     SendAndTake(Paint({0, 0, 64, 48}, kRed));
     source_->Resize(32, 24);
     EXPECT_EQ(NextFrame(*duplication_, store_), DXGI_ERROR_ACCESS_LOST);
+    // The outputs' layout is the session's, so it takes a new one.
+    EXPECT_TRUE(ended_->load());
 
     duplication_.reset();
     source_.reset();

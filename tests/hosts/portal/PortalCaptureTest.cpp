@@ -135,4 +135,47 @@ TEST(PortalCapture, EachStreamIsAnOutputAndAnEndedStreamBringsANewSession) {
     std::system((std::string("rm -rf ") + directory).c_str());
 }
 
+// A stream that agreed on cursor metadata and never carries a cursor ends
+// its session (it has a token, so the next one asks nobody), and the next
+// session asks for the pointer drawn into the frames.
+TEST(PortalCapture, ASessionWhoseStreamsCarryNoCursorIsFollowedByOneWithThePointerInThePicture) {
+    if (portal_test::StackMode() != "live") GTEST_SKIP() << "needs the PipeWire of portal-stack.sh";
+    TestVideoSource source(64, 48, SPA_VIDEO_FORMAT_BGRx, portal_test::kMutterOffer);
+    ASSERT_TRUE(source.Start(kWait));
+    FakePortalScript script;
+    script.cursorModes = 7;
+    script.pipeWireSocket = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/pipewire-0";
+    script.streams = {PortalStream{source.NodeId(), true, 0, 0, true, 64, 48, 1, "0"}};
+    FakePortal fake(script);
+    char directory[] = "/tmp/skyrift-token.XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    PortalCaptureOptions options;
+    options.connect = [&fake] { return fake.Connect(); };
+    options.tokenPath = std::string(directory) + "/token";
+    platform::sim::SimulatedClock clock(platform::sim::SimulatedClock::Mode::RealTime);
+    PortalCapture capture(options, clock);
+
+    ASSERT_EQ(capture.EnumerateOutputs().size(), 1u);
+    EXPECT_TRUE(capture.CursorAsMetadata());
+    EXPECT_EQ(fake.Record().cursorModeAsked, 4u);
+    std::unique_ptr<IHostDuplication> duplication;
+    ASSERT_EQ(capture.OpenDuplication(0, capture.LayoutGeneration(), duplication), S_OK);
+    FrameStore store;
+    store.Size(*duplication);
+    HRESULT hr = S_OK;
+    for (int i = 0; i < 200 && (hr == S_OK || hr == DXGI_ERROR_WAIT_TIMEOUT); ++i) {
+        hr = SendAndTake(source, *duplication, store, i % 2 ? 0xFF0000FFu : 0xFF00FF00u);
+    }
+    EXPECT_EQ(hr, DXGI_ERROR_ACCESS_LOST);
+    duplication.reset();
+
+    ASSERT_EQ(capture.EnumerateOutputs().size(), 1u);
+    EXPECT_FALSE(capture.CursorAsMetadata());
+    const auto record = fake.Record();
+    EXPECT_EQ(std::count(record.calls.begin(), record.calls.end(), "CreateSession"), 2);
+    EXPECT_EQ(record.cursorModeAsked, 2u);
+    EXPECT_EQ(record.restoreTokenAsked, "token-1");
+    std::system((std::string("rm -rf ") + directory).c_str());
+}
+
 }  // namespace

@@ -25,6 +25,7 @@ ScreenCastRequest QuickRequest() {
     ScreenCastRequest request;
     request.callTimeout = std::chrono::seconds(5);
     request.choiceTimeout = std::chrono::seconds(5);
+    request.retryDelay = std::chrono::milliseconds(10);
     return request;
 }
 
@@ -161,6 +162,28 @@ TEST(ScreenCastSession, AnUnansweredRequestIsClosedSoNoDialogLingers) {
     EXPECT_EQ(ScreenCastSession::Open(fake.Connect(), request, session).result, PortalResult::TimedOut);
     for (int i = 0; i < 500 && fake.Record().requestsClosed == 0; ++i) usleep(2000);
     EXPECT_EQ(fake.Record().requestsClosed, 1u);
+    // The session is not closed under a dialog that may still be going.
+    usleep(50000);
+    EXPECT_EQ(fake.Record().sessionsClosed, 0u);
+}
+
+// A portal restarted after its backend crashed may not know the screen
+// cast at the first question: asked once more, not again and again.
+TEST(ScreenCastSession, APortalThatDoesNotKnowTheScreenCastYetIsAskedOnceMore) {
+    for (const uint32_t failing : {1u, 2u}) {
+        FakePortalScript script;
+        script.failingPropertyReads = failing;
+        FakePortal fake(script);
+        std::unique_ptr<ScreenCastSession> session;
+        const auto outcome = ScreenCastSession::Open(fake.Connect(), QuickRequest(), session);
+        if (failing == 1) {
+            EXPECT_TRUE(outcome.ok()) << outcome.message;
+        } else {
+            EXPECT_FALSE(outcome.ok());
+            EXPECT_NE(outcome.message.find("No such interface"), std::string::npos) << outcome.message;
+            EXPECT_TRUE(fake.Record().calls.empty());
+        }
+    }
 }
 
 TEST(ScreenCastSession, NoBusAndNoPortalAreUnavailable) {

@@ -12,8 +12,6 @@ namespace portal_test {
 
 namespace {
 
-constexpr uint32_t kCursorSide = 64;
-
 class Locked {
 public:
     explicit Locked(pw_thread_loop* loop) : loop_(loop) { pw_thread_loop_lock(loop_); }
@@ -33,8 +31,8 @@ timespec Deadline(std::chrono::milliseconds timeout) {
 
 }  // namespace
 
-TestVideoSource::TestVideoSource(uint32_t width, uint32_t height, uint32_t videoFormat)
-    : width_(width), height_(height), videoFormat_(videoFormat), image_(size_t{width} * height, 0) {
+TestVideoSource::TestVideoSource(uint32_t width, uint32_t height, uint32_t videoFormat, SourceOffer offer)
+    : width_(width), height_(height), videoFormat_(videoFormat), offer_(offer), image_(size_t{width} * height, 0) {
     platform::portal::EnsurePipeWireInitialized();
     loop_ = pw_thread_loop_new("test-source", nullptr);
 }
@@ -79,8 +77,11 @@ bool TestVideoSource::Start(std::chrono::milliseconds timeout) {
     }();
     if (loop_ == nullptr || pw_thread_loop_start(loop_) < 0) return false;
     Locked lock(loop_);
-    context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
-    core_ = context_ ? pw_context_connect(context_, nullptr, 0) : nullptr;
+    {
+        std::lock_guard contexts(platform::portal::PipeWireContextMutex());
+        context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
+        core_ = context_ ? pw_context_connect(context_, nullptr, 0) : nullptr;
+    }
     if (core_ == nullptr) return false;
     stream_ = pw_stream_new(core_, "skyrift-test-source",
                             pw_properties_new(PW_KEY_MEDIA_CLASS, "Video/Source", PW_KEY_NODE_NAME,
@@ -118,7 +119,8 @@ void TestVideoSource::OnParamChanged(void* self, uint32_t id, const spa_pod* par
     if (id != SPA_PARAM_Format || param == nullptr) return;
     const auto stride = static_cast<int32_t>(source.width_ * 4);
     const auto size = static_cast<int32_t>(stride * source.height_);
-    const uint32_t cursorMeta = sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap) + kCursorSide * kCursorSide * 4;
+    const uint32_t side = source.offer_.cursorSide;
+    const uint32_t cursorMeta = sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap) + side * side * 4;
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(source.paramSpace_, sizeof source.paramSpace_);
     const spa_pod* params[4] = {
         static_cast<const spa_pod*>(spa_pod_builder_add_object(
@@ -133,14 +135,14 @@ void TestVideoSource::OnParamChanged(void* self, uint32_t id, const spa_pod* par
             SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header)))),
         static_cast<const spa_pod*>(spa_pod_builder_add_object(
             &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta,
-            SPA_PARAM_META_type, SPA_POD_Id(SPA_META_VideoDamage),
-            SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_region) * 16))),
-        static_cast<const spa_pod*>(spa_pod_builder_add_object(
-            &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta,
             SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Cursor),
             SPA_PARAM_META_size, SPA_POD_Int(cursorMeta))),
+        static_cast<const spa_pod*>(spa_pod_builder_add_object(
+            &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta,
+            SPA_PARAM_META_type, SPA_POD_Id(SPA_META_VideoDamage),
+            SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_region) * 16))),
     };
-    pw_stream_update_params(source.stream_, params, 4);
+    pw_stream_update_params(source.stream_, params, source.offer_.damage ? 4 : 3);
 }
 
 void TestVideoSource::Fill(pw_buffer& buffer) {
@@ -183,7 +185,7 @@ void TestVideoSource::Fill(pw_buffer& buffer) {
             if (f.cursor.newImage) {
                 cursor->bitmap_offset = sizeof(spa_meta_cursor);
                 auto* bitmap = SPA_PTROFF(cursor, cursor->bitmap_offset, spa_meta_bitmap);
-                const uint32_t side = std::min(f.cursor.imageSide, kCursorSide);
+                const uint32_t side = std::min(f.cursor.imageSide, offer_.cursorSide);
                 bitmap->format = SPA_VIDEO_FORMAT_BGRA;
                 bitmap->size = SPA_RECTANGLE(side, side);
                 bitmap->stride = static_cast<int32_t>(side * 4);

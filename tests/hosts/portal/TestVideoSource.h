@@ -42,9 +42,18 @@ struct SourceFrame {
     SourceCursor cursor;
 };
 
+// The metadata the source offers once a format is agreed.
+struct SourceOffer {
+    uint32_t cursorSide = 64;  // room for a cursor bitmap of this side, a fixed size
+    bool damage = true;
+};
+
+// What mutter 43 offers: room for a 384x384 cursor, no damage regions.
+constexpr SourceOffer kMutterOffer{384, false};
+
 class TestVideoSource {
 public:
-    TestVideoSource(uint32_t width, uint32_t height, uint32_t videoFormat);
+    TestVideoSource(uint32_t width, uint32_t height, uint32_t videoFormat, SourceOffer offer = {});
     TestVideoSource(const TestVideoSource&) = delete;
     TestVideoSource& operator=(const TestVideoSource&) = delete;
     ~TestVideoSource();
@@ -70,6 +79,7 @@ private:
     uint32_t width_;
     uint32_t height_;
     uint32_t videoFormat_;
+    SourceOffer offer_;
     pw_thread_loop* loop_ = nullptr;
     pw_context* context_ = nullptr;
     pw_core* core_ = nullptr;
