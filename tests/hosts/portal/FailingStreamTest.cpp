@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "FakePortal.h"
+#include "FakePortalCapture.h"
 #include "hosts/portal/PortalCapture.h"
 #include "hosts/portal/PortalOutputs.h"
 #include "hosts/sim/SimulatedClock.h"
@@ -21,18 +22,18 @@ namespace {
 using platform::portal::PortalCapture;
 using platform::portal::PortalCaptureOptions;
 using portal_test::FakePortal;
+using portal_test::FakePortalOptions;
 using portal_test::FakePortalScript;
+using portal_test::TokenFolder;
 
 TEST(FailingStream, EndsTheSessionThenGivesUpWithThePortalsWords) {
     FakePortalScript script;
     script.pipeWireSocket = "/nonexistent/pipewire-0";
     script.pipeWireError = "Kein Zugriff f\xC3\xBCr \xE2\x80\x9EVelmar\xE2\x80\x9C";
     FakePortal fake(script);
-    char directory[] = "/tmp/skyrift-token.XXXXXX";
-    ASSERT_NE(mkdtemp(directory), nullptr);
-    PortalCaptureOptions options;
-    options.connect = [&fake] { return fake.Connect(); };
-    options.tokenPath = std::string(directory) + "/state/token";
+    TokenFolder folder;
+    ASSERT_TRUE(folder.Made());
+    const PortalCaptureOptions options = FakePortalOptions(fake, folder);
     platform::sim::SimulatedClock clock(platform::sim::SimulatedClock::Mode::RealTime);
     std::optional<std::string> gaveUp;
     platform::portal::PortalOutputs outputs(

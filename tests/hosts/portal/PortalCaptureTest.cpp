@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "FakePortal.h"
+#include "FakePortalCapture.h"
 #include "StackCommand.h"
 #include "StreamFixture.h"
 #include "hosts/sim/SimulatedClock.h"
@@ -24,7 +25,9 @@ using platform::portal::PortalCapture;
 using platform::portal::PortalCaptureOptions;
 using platform::portal::PortalStream;
 using portal_test::FakePortal;
+using portal_test::FakePortalOptions;
 using portal_test::FakePortalScript;
+using portal_test::TokenFolder;
 using portal_test::FrameStore;
 using portal_test::SourceFrame;
 using portal_test::TestVideoSource;
@@ -64,11 +67,9 @@ TEST(PortalCapture, EachStreamIsAnOutputAndAnEndedStreamBringsANewSession) {
                       PortalStream{left.NodeId(), true, 0, 0, true, 64, 48, 1, "0"}};
     FakePortal fake(script);
 
-    char directory[] = "/tmp/skyrift-token.XXXXXX";
-    ASSERT_NE(mkdtemp(directory), nullptr);
-    PortalCaptureOptions options;
-    options.connect = [&fake] { return fake.Connect(); };
-    options.tokenPath = std::string(directory) + "/state/token";
+    TokenFolder folder;
+    ASSERT_TRUE(folder.Made());
+    const PortalCaptureOptions options = FakePortalOptions(fake, folder);
     platform::sim::SimulatedClock clock(platform::sim::SimulatedClock::Mode::RealTime);
     PortalCapture capture(options, clock);
 
@@ -132,7 +133,6 @@ TEST(PortalCapture, EachStreamIsAnOutputAndAnEndedStreamBringsANewSession) {
     EXPECT_EQ(SendAndTake(right, *rightDuplication, rightStore, 0xFF00FF00u), S_OK);
 
     rightDuplication.reset();
-    std::system((std::string("rm -rf ") + directory).c_str());
 }
 
 // A stream that agreed on cursor metadata and never carries a cursor ends
@@ -147,11 +147,9 @@ TEST(PortalCapture, ASessionWhoseStreamsCarryNoCursorIsFollowedByOneWithThePoint
     script.pipeWireSocket = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/pipewire-0";
     script.streams = {PortalStream{source.NodeId(), true, 0, 0, true, 64, 48, 1, "0"}};
     FakePortal fake(script);
-    char directory[] = "/tmp/skyrift-token.XXXXXX";
-    ASSERT_NE(mkdtemp(directory), nullptr);
-    PortalCaptureOptions options;
-    options.connect = [&fake] { return fake.Connect(); };
-    options.tokenPath = std::string(directory) + "/token";
+    TokenFolder folder;
+    ASSERT_TRUE(folder.Made());
+    const PortalCaptureOptions options = FakePortalOptions(fake, folder, "token");
     platform::sim::SimulatedClock clock(platform::sim::SimulatedClock::Mode::RealTime);
     PortalCapture capture(options, clock);
 
@@ -175,7 +173,6 @@ TEST(PortalCapture, ASessionWhoseStreamsCarryNoCursorIsFollowedByOneWithThePoint
     EXPECT_EQ(std::count(record.calls.begin(), record.calls.end(), "CreateSession"), 2);
     EXPECT_EQ(record.cursorModeAsked, 2u);
     EXPECT_EQ(record.restoreTokenAsked, "token-1");
-    std::system((std::string("rm -rf ") + directory).c_str());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "FakePortal.h"
+#include "FakePortalCapture.h"
 #include "StackCommand.h"
 #include "StreamFixture.h"
 #include "hosts/portal/PortalCapture.h"
@@ -27,7 +28,9 @@ using platform::portal::PortalCaptureOptions;
 using platform::portal::PortalOutputs;
 using platform::portal::PortalStream;
 using portal_test::FakePortal;
+using portal_test::FakePortalOptions;
 using portal_test::FakePortalScript;
+using portal_test::TokenFolder;
 using portal_test::FrameStore;
 using portal_test::SourceFrame;
 using portal_test::TestVideoSource;
@@ -82,11 +85,9 @@ TEST(PortalScaledDesktop, StreamsAreComposedAtThePanelsDensity) {
                       PortalStream{monitor.NodeId(), true, 32, 0, true, 32, 24, 1, "1"}};
     FakePortal fake(script);
 
-    char directory[] = "/tmp/skyrift-token.XXXXXX";
-    ASSERT_NE(mkdtemp(directory), nullptr);
-    PortalCaptureOptions options;
-    options.connect = [&fake] { return fake.Connect(); };
-    options.tokenPath = std::string(directory) + "/state/token";
+    TokenFolder folder;
+    ASSERT_TRUE(folder.Made());
+    const PortalCaptureOptions options = FakePortalOptions(fake, folder);
     platform::sim::SimulatedClock clock(platform::sim::SimulatedClock::Mode::RealTime);
     auto layout = [] {
         return std::vector<platform::toolkit::CompositorOutput>{Known({0, 0, 64, 48}, {0, 0, 32, 24}),
@@ -126,7 +127,6 @@ TEST(PortalScaledDesktop, StreamsAreComposedAtThePanelsDensity) {
 
     panelDuplication.reset();
     monitorDuplication.reset();
-    std::system((std::string("rm -rf ") + directory).c_str());
 }
 
 }  // namespace
