@@ -16,15 +16,24 @@ void SwayDesktop::SetUp() {
     ASSERT_TRUE(WaitForColour(kRightOutput, kRightColour));
 }
 
-std::vector<uint8_t> SolidImage(uint32_t width, uint32_t height, uint32_t colour) {
+std::vector<uint8_t> PatternImage(uint32_t width, uint32_t height,
+                                  const std::function<uint32_t(uint32_t x, uint32_t y)>& colourAt) {
     std::vector<uint8_t> pixels(size_t{width} * height * 4);
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = static_cast<uint8_t>(colour);
-        pixels[i + 1] = static_cast<uint8_t>(colour >> 8);
-        pixels[i + 2] = static_cast<uint8_t>(colour >> 16);
-        pixels[i + 3] = 0xFF;
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t colour = colourAt(x, y);
+            uint8_t* pixel = &pixels[(size_t{y} * width + x) * 4];
+            pixel[0] = static_cast<uint8_t>(colour);
+            pixel[1] = static_cast<uint8_t>(colour >> 8);
+            pixel[2] = static_cast<uint8_t>(colour >> 16);
+            pixel[3] = 0xFF;
+        }
     }
     return pixels;
+}
+
+std::vector<uint8_t> SolidImage(uint32_t width, uint32_t height, uint32_t colour) {
+    return PatternImage(width, height, [colour](uint32_t, uint32_t) { return colour; });
 }
 
 std::unique_ptr<platform::wayland::WaylandWindow> SwayDesktop::PaintWindow(const Area& area,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,10 @@ inline constexpr Area kDesktop{0, 0, 2048, 768};
 inline constexpr uint32_t kLeftColour = 0xC03030;
 inline constexpr uint32_t kRightColour = 0x808080;
 
-// One solid B8G8R8A8 image of 0xRRGGBB.
+// A B8G8R8A8 image whose pixel (x, y) is `colourAt(x, y)` (0xRRGGBB), opaque.
+std::vector<uint8_t> PatternImage(uint32_t width, uint32_t height,
+                                  const std::function<uint32_t(uint32_t x, uint32_t y)>& colourAt);
+// One solid image of 0xRRGGBB.
 std::vector<uint8_t> SolidImage(uint32_t width, uint32_t height, uint32_t colour);
 
 class SwayDesktop : public ::testing::Test {

@@ -22,19 +22,10 @@ constexpr char kViewerCriteria[] = "[title=\"^Velmar Skyrift\"]";
 
 // Four quadrants of different colours: a picture that is wrong when turned or mirrored.
 std::vector<uint8_t> QuadrantImage(uint32_t width, uint32_t height) {
-    const uint32_t colours[4] = {0xE02020, 0x20E020, 0x2020E0, 0xE0E020};
-    std::vector<uint8_t> pixels(size_t{width} * height * 4);
-    for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint32_t colour = colours[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)];
-            uint8_t* pixel = &pixels[(size_t{y} * width + x) * 4];
-            pixel[0] = static_cast<uint8_t>(colour);
-            pixel[1] = static_cast<uint8_t>(colour >> 8);
-            pixel[2] = static_cast<uint8_t>(colour >> 16);
-            pixel[3] = 0xFF;
-        }
-    }
-    return pixels;
+    static constexpr uint32_t colours[4] = {0xE02020, 0x20E020, 0x2020E0, 0xE0E020};
+    return PatternImage(width, height, [&](uint32_t x, uint32_t y) {
+        return colours[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)];
+    });
 }
 
 class ViewerOnSway : public SwayDesktop {
