@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The Wayland figures on a private headless sway with one 1920x1080 output,
-# each viewer started as a user would start it and showing the output in a
-# 960x540 picture at the bottom-right quarter: our viewer, and wayvnc
+# The Wayland figures on a private headless sway with one output (SIZE,
+# 1920x1080 unless told), each viewer started as a user would start it and
+# showing the output in a 960x540 picture at the bottom-right corner: our viewer, and wayvnc
 # (`wayvnc -f 60`, as the changes come at 60 Hz) with one client, gvncviewer
 # at half size (`gvncviewer --zoom=50`, its menu bar above the picture). CPU
 # (fraction of one core) of the client (for wayvnc: server and viewer) and of
@@ -14,7 +14,7 @@
 # share. Beside them, under the full load without a probe: grim capturing
 # the output as often as it can, and plain `wf-recorder -f FILE` (encoding).
 # The peers come from bench/wayland/install-peers.sh. Not part of CI.
-#   BUILD=build/default SECONDS_PER_CASE=10 VIEWERS="none ours wayvnc" bench/wayland/compare.sh
+#   BUILD=build/default SECONDS_PER_CASE=10 SIZE=1920x1080 VIEWERS="none ours wayvnc" bench/wayland/compare.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
@@ -24,6 +24,10 @@ build=${BUILD:-build/default}
 [[ $build == /* ]] || build=$root/$build
 seconds=${SECONDS_PER_CASE:-10}
 viewers=${VIEWERS:-none ours wayvnc}
+size=${SIZE:-1920x1080}
+[[ $size =~ ^([0-9]+)x([0-9]+)$ ]] && ((BASH_REMATCH[1] >= 960 && BASH_REMATCH[2] >= 540)) ||
+  { echo "SIZE is WIDTHxHEIGHT, at least 960x540" >&2; exit 1; }
+viewer_x=$((BASH_REMATCH[1] - 960)) viewer_y=$((BASH_REMATCH[2] - 540))
 load=$build/bench/wayland/wayland_desktop_load
 viewer=$build/windowviewer/WindowViewer
 [[ -x $load && -x $viewer ]] || { echo "build WindowViewer and the wayland bench program first (in $build)" >&2; exit 1; }
@@ -49,13 +53,13 @@ if [[ $(id -u) -eq 0 ]]; then
   as_user=(setpriv --reuid="$(id -u skyrift-wayland)" --regid="$(id -g skyrift-wayland)" --clear-groups --)
 fi
 chmod 700 "$runtime"
-cat >"$runtime/config" <<'CONFIG'
+cat >"$runtime/config" <<CONFIG
 xwayland disable
 default_border none
 default_floating_border none
 for_window [title="^Velmar Skyrift"] floating enable
 for_window [app_id="gvncviewer"] floating enable
-output HEADLESS-1 mode 1920x1080 pos 0 0 bg #404040 solid_color
+output HEADLESS-1 mode $size pos 0 0 bg #404040 solid_color
 CONFIG
 chmod 644 "$runtime/config"
 setsid "${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$runtime" XDG_RUNTIME_DIR="$runtime" \
@@ -70,7 +74,7 @@ unset DISPLAY SKYRIFT_HOST
 # The socket is sway-ipc.<uid>.<pid>.sock.
 IFS=. read -r _ _ sway_pid _ <<<"${SWAYSOCK##*/}"
 
-# Starts a viewer with its picture at (960, 540), 960x540; sets clients (the
+# Starts a viewer with its picture at the bottom-right corner, 960x540; sets clients (the
 # processes whose CPU counts) and title (how the load finds its window).
 start_viewer() {
   clients=() title='^Velmar Skyrift'
@@ -80,7 +84,7 @@ start_viewer() {
       "$viewer" >/dev/null 2>&1 &
       clients=($!)
       for _ in $(seq 100); do
-        swaymsg '[title="^Velmar Skyrift"] resize set 960 540, move absolute position 960 540' >/dev/null 2>&1 && break
+        swaymsg "[title=\"^Velmar Skyrift\"] resize set 960 540, move absolute position $viewer_x $viewer_y" >/dev/null 2>&1 && break
         sleep 0.1
       done ;;
     wayvnc)
@@ -93,7 +97,7 @@ start_viewer() {
       # The window is the picture and a menu bar above it.
       for _ in $(seq 100); do
         height=$(swaymsg -t get_tree | awk -F'[:,]' '/"app_id": "gvncviewer"/ { found = 1 } found && /"height"/ { print $2 + 0; exit }')
-        [[ -n $height ]] && swaymsg "[app_id=\"gvncviewer\"] move absolute position 960 $((1080 - height))" >/dev/null 2>&1 && break
+        [[ -n $height ]] && swaymsg "[app_id=\"gvncviewer\"] move absolute position $viewer_x $((viewer_y + 540 - height))" >/dev/null 2>&1 && break
         sleep 0.1
       done ;;
   esac
@@ -147,7 +151,7 @@ for who in $viewers; do
   for case in idle area full; do
     c0=$(cpu_ticks "${clients[@]}"); s0=$(cpu_ticks "$sway_pid")
     # With no viewer the load's raising of its window fails, as it should.
-    result=$("$load" --socket "$WAYLAND_DISPLAY" --mode "$case" --seconds "$seconds" --viewer 960,540,960x540 \
+    result=$("$load" --socket "$WAYLAND_DISPLAY" --mode "$case" --seconds "$seconds" --viewer "$viewer_x,$viewer_y,960x540" --output "$size" \
       --title "$title" 2> >([[ $who == none ]] && cat >/dev/null || cat >&2))
     c1=$(cpu_ticks "${clients[@]}"); s1=$(cpu_ticks "$sway_pid")
     [[ $who == none ]] && alone[$case]=$(cores $((s1 - s0)) "$seconds")
@@ -158,7 +162,7 @@ done
 
 # Under the full load without a probe: sway alone, grim capturing the whole
 # output as often as it can (at most once per frame), then wf-recorder.
-"$load" --socket "$WAYLAND_DISPLAY" --mode full --seconds $((3 * seconds + 6)) >/dev/null &
+"$load" --socket "$WAYLAND_DISPLAY" --mode full --output "$size" --seconds $((3 * seconds + 6)) >/dev/null &
 load_pid=$!
 pids+=("$load_pid")
 sleep 1

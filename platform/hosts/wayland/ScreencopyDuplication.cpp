@@ -68,6 +68,8 @@ HRESULT ScreencopyDuplication::Open(const std::string& displayName, const std::s
         opened.scale_ = std::make_unique<WaylandFrameScale>(opened.bufferWidth_, opened.bufferHeight_,
                                                             opened.frameWidth_, opened.frameHeight_);
     }
+    opened.offersStorage_ = !opened.scale_ && !opened.flipsRows_ && !opened.flipsColumns_ &&
+                            ShmFormatIsBgrx(opened.buffer_->Format());
     duplication = std::move(created);
     return S_OK;
 }
@@ -86,6 +88,16 @@ ScreencopyDuplication::~ScreencopyDuplication() { DropFrame(); }
 void ScreencopyDuplication::GetFrameSize(uint32_t& width, uint32_t& height) {
     width = frameWidth_;
     height = frameHeight_;
+}
+
+SharedPixelBlock ScreencopyDuplication::FrameStorage() {
+    if (!offersStorage_) return {};
+    return SharedPixelBlock{PixelBlock{buffer_->Pixels(), buffer_->Stride(), frameWidth_, frameHeight_},
+                            buffer_->Mapping()};
+}
+
+bool ScreencopyDuplication::WritesInPlace(const PixelBlock& target) const {
+    return offersStorage_ && target.data == buffer_->Pixels() && target.rowPitch == buffer_->Stride();
 }
 
 bool ScreencopyDuplication::Lost() const {
@@ -134,6 +146,11 @@ void ScreencopyDuplication::OnBufferDone() {
         return;
     }
     if (!buffer_ || !buffer_->Fits(offer_.width, offer_.height, offer_.stride, offer_.format)) {
+        // A texture lies over the offered buffer: another one means another duplication.
+        if (offersStorage_) {
+            stage_ = Stage::Failed;
+            return;
+        }
         buffer_ = WaylandShmBuffer::Create(globals_.Shm(), offer_.width, offer_.height, offer_.stride, offer_.format);
         if (!buffer_) {
             stage_ = Stage::Failed;
@@ -178,42 +195,26 @@ HRESULT ScreencopyDuplication::AcquireNextFrame(uint32_t timeoutMilliseconds, co
         if (stage_ == Stage::Failed) return DXGI_ERROR_ACCESS_LOST;
         if (stage_ != Stage::Ready) return DXGI_ERROR_WAIT_TIMEOUT;
 
-        const toolkit::SourceImage image =
-            ShmFrameImage(ConstPixelBlock{buffer_->Pixels(), buffer_->Stride(), buffer_->Width(), buffer_->Height()},
-                          buffer_->Format(), yInverted_ != flipsRows_, flipsColumns_);
-        // A magnified output is copied at its own size first.
-        const PixelBlock copyTarget = scale_ ? scale_->Source() : target;
-        std::vector<RECT>& copied = scale_ ? copied_ : frame.dirty;
-        copied.clear();
-        if (firstFrame_) {
-            copied.push_back(RECT{0, 0, static_cast<LONG>(bufferWidth_), static_cast<LONG>(bufferHeight_)});
-            toolkit::CopyOpaque(image, copied.front(), copyTarget);
+        const bool inPlace = WritesInPlace(target);
+        if (inPlace) {
+            TakeInPlace(target, frame.dirty);
         } else {
-            // The damage may be one box around changes far apart: what
-            // really changed is found by comparing with the last frame.
-            for (const RECT& damaged : damage_) {
-                const RECT rect = toolkit::SourceRectToTarget(image, damaged);
-                if (rect.right > rect.left) toolkit::CopyChangedTiles(image, rect, copyTarget, copied, tiles_);
-            }
-        }
-        if (scale_) {
-            for (const RECT& changed : copied) {
-                const RECT rect = scale_->TargetRect(changed);
-                if (rect.right <= rect.left) continue;
-                scale_->Scale(rect, target);
-                frame.dirty.push_back(rect);
-            }
+            CopyInto(target, frame.dirty);
         }
         if (!firstFrame_) {
             toolkit::BoundDirtyRects(frame.dirty, static_cast<LONG>(frameWidth_), static_cast<LONG>(frameHeight_));
         }
         const bool first = firstFrame_;
         firstFrame_ = false;
-        // The next request waits in the compositor while the engine works on this one.
         DropFrame();
-        RequestFrame();
-        connection_->Flush();
         if (frame.dirty.empty() && !first) continue;
+        // A copied frame's next request waits in the compositor while the
+        // engine works on this one; one written in place must not be
+        // overwritten before ReleaseFrame.
+        if (!inPlace) {
+            RequestFrame();
+            connection_->Flush();
+        }
 
         frame.lastPresentTime = Now();
         frame.accumulatedFrames = 1;
@@ -227,6 +228,58 @@ HRESULT ScreencopyDuplication::AcquireNextFrame(uint32_t timeoutMilliseconds, co
     }
 }
 
-void ScreencopyDuplication::ReleaseFrame() { frameHeld_ = false; }
+void ScreencopyDuplication::ReleaseFrame() {
+    frameHeld_ = false;
+    if (stage_ != Stage::Idle || Lost()) return;
+    RequestFrame();
+    connection_->Flush();
+}
+
+void ScreencopyDuplication::TakeInPlace(const PixelBlock& target, std::vector<RECT>& dirty) {
+    dirty.clear();
+    if (yInverted_) FlipRowsInPlace(target);
+    // Without damage (a compositor older than copy_with_damage) every frame is new.
+    if (firstFrame_ || damage_.empty()) {
+        dirty.push_back(RECT{0, 0, static_cast<LONG>(frameWidth_), static_cast<LONG>(frameHeight_)});
+        return;
+    }
+    toolkit::SourceImage image;
+    image.width = frameWidth_;
+    image.height = frameHeight_;
+    image.rowsFlipped = yInverted_;
+    for (const RECT& damaged : damage_) {
+        const RECT rect = toolkit::SourceRectToTarget(image, damaged);
+        if (rect.right > rect.left) dirty.push_back(rect);
+    }
+}
+
+void ScreencopyDuplication::CopyInto(const PixelBlock& target, std::vector<RECT>& dirty) {
+    const toolkit::SourceImage image =
+        ShmFrameImage(ConstPixelBlock{buffer_->Pixels(), buffer_->Stride(), buffer_->Width(), buffer_->Height()},
+                      buffer_->Format(), yInverted_ != flipsRows_, flipsColumns_);
+    // A magnified output is copied at its own size first.
+    const PixelBlock copyTarget = scale_ ? scale_->Source() : target;
+    std::vector<RECT>& copied = scale_ ? copied_ : dirty;
+    copied.clear();
+    if (firstFrame_) {
+        copied.push_back(RECT{0, 0, static_cast<LONG>(bufferWidth_), static_cast<LONG>(bufferHeight_)});
+        toolkit::CopyOpaque(image, copied.front(), copyTarget);
+    } else {
+        // The damage may be one box around changes far apart: what
+        // really changed is found by comparing with the last frame.
+        for (const RECT& damaged : damage_) {
+            const RECT rect = toolkit::SourceRectToTarget(image, damaged);
+            if (rect.right > rect.left) toolkit::CopyChangedTiles(image, rect, copyTarget, copied, tiles_);
+        }
+    }
+    if (!scale_) return;
+    dirty.clear();
+    for (const RECT& changed : copied) {
+        const RECT rect = scale_->TargetRect(changed);
+        if (rect.right <= rect.left) continue;
+        scale_->Scale(rect, target);
+        dirty.push_back(rect);
+    }
+}
 
 }  // namespace platform::wayland

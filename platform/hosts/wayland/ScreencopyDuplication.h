@@ -6,6 +6,10 @@
 // pointer is reported invisible. Frames come in the output's own (panel)
 // orientation, into one shared-memory buffer reused for every frame; an
 // output less dense than the desktop is magnified to its frame size.
+// When that buffer already holds the frame as the texture wants it (BGRX,
+// unflipped, at the frame's size), it is offered as the frame storage: the
+// compositor then writes the frame texture itself, and the next request
+// waits until the engine gives the frame back.
 #pragma once
 
 #include <atomic>
@@ -40,6 +44,7 @@ public:
     ~ScreencopyDuplication() override;
 
     void GetFrameSize(uint32_t& width, uint32_t& height) override;
+    SharedPixelBlock FrameStorage() override;
     HRESULT AcquireNextFrame(uint32_t timeoutMilliseconds, const PixelBlock& target, HostFrame& frame) override;
     void ReleaseFrame() override;
 
@@ -67,6 +72,10 @@ private:
     bool Lost() const;
     void RequestFrame();
     void DropFrame();
+    bool WritesInPlace(const PixelBlock& target) const;
+    // Frame-coordinate changes of a frame the compositor wrote into `target`.
+    void TakeInPlace(const PixelBlock& target, std::vector<RECT>& dirty);
+    void CopyInto(const PixelBlock& target, std::vector<RECT>& dirty);
     int64_t Now();
 
     std::unique_ptr<WaylandConnection> connection_;
@@ -97,6 +106,8 @@ private:
     uint32_t frameHeight_ = 0;
     // Set when the frames are larger than the buffer.
     std::unique_ptr<WaylandFrameScale> scale_;
+    // The buffer is offered as the frame storage; it is then never replaced.
+    bool offersStorage_ = false;
     std::vector<RECT> copied_;  // changes in buffer-sized frame coordinates
 };
 

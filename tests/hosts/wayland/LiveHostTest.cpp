@@ -60,9 +60,17 @@ protected:
         uint32_t width = 0;
         uint32_t height = 0;
         std::vector<uint8_t> frame;
+        // Set when the frames are taken in the host's own storage.
+        platform::SharedPixelBlock storage;
         HostFrame data;
-        PixelBlock Target() { return PixelBlock{frame.data(), width * 4, width, height}; }
-        uint32_t Pixel(uint32_t x, uint32_t y) const { return FramePixel(frame, width, x, y); }
+        PixelBlock Target() {
+            return storage.Empty() ? PixelBlock{frame.data(), width * 4, width, height} : storage.pixels;
+        }
+        uint32_t Pixel(uint32_t x, uint32_t y) const {
+            if (storage.Empty()) return FramePixel(frame, width, x, y);
+            const uint8_t* pixel = storage.pixels.data + size_t{y} * storage.pixels.rowPitch + size_t{x} * 4;
+            return uint32_t{pixel[2]} << 16 | uint32_t{pixel[1]} << 8 | pixel[0];
+        }
     };
 
     void Open(uint32_t output, Capture& capture) {
@@ -220,6 +228,65 @@ TEST_F(WaylandLiveHost, FramesStartWholeThenCarryWhatChangedAndEndWithTheLayout)
         if (hr == S_OK) capture.duplication->ReleaseFrame();
     }
     EXPECT_EQ(hr, DXGI_ERROR_ACCESS_LOST);
+}
+
+TEST_F(WaylandLiveHost, FramesInTheOfferedStorageComeAsTheCompositorsDamageAndStayPutWhileHeld) {
+    Capture capture;
+    ASSERT_NO_FATAL_FAILURE(Open(0, capture));
+    capture.storage = capture.duplication->FrameStorage();
+    ASSERT_FALSE(capture.storage.Empty()) << "sway's frames are laid out as a frame texture";
+    EXPECT_EQ(capture.storage.pixels.width, 1024u);
+    EXPECT_EQ(capture.storage.pixels.height, 768u);
+    EXPECT_GE(capture.storage.pixels.rowPitch, 1024u * 4);
+    EXPECT_NE(capture.storage.owner, nullptr);
+    ASSERT_TRUE(AcquireUntil(capture, [] { return true; }));
+    ASSERT_EQ(capture.data.dirty.size(), 1u);
+    EXPECT_EQ(capture.data.dirty[0].right, 1024);
+    EXPECT_EQ(capture.data.dirty[0].bottom, 768);
+    EXPECT_EQ(capture.Pixel(10, 10), kLeftColour);
+
+    // A frame showing the window, kept.
+    std::vector<uint8_t> image = SolidImage(320, 240, kPaintColour);
+    auto window = PaintWindow(Area{200, 100, 520, 340}, image, "Skyrift paint");
+    ASSERT_NE(window, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    bool held = false;
+    while (!held && std::chrono::steady_clock::now() < deadline) {
+        const HRESULT hr = capture.duplication->AcquireNextFrame(100, capture.Target(), capture.data);
+        ASSERT_TRUE(hr == S_OK || hr == DXGI_ERROR_WAIT_TIMEOUT) << std::hex << static_cast<uint32_t>(hr);
+        if (hr != S_OK) continue;
+        held = capture.Pixel(519, 339) == kPaintColour;
+        if (!held) capture.duplication->ReleaseFrame();
+    }
+    ASSERT_TRUE(held);
+
+    // A change the compositor has drawn does not reach the held frame...
+    constexpr uint32_t kPatchColour = kPaintColour | 0xFF00;
+    for (uint32_t y = 10; y < 30; ++y) {
+        for (uint32_t x = 10; x < 30; ++x) image[(y * 320 + x) * 4 + 1] = 0xFF;
+    }
+    const RECT patch{10, 10, 30, 30};
+    window->PresentChanged({image.data(), 320 * 4, 320, 240}, &patch, 1);
+    ASSERT_TRUE(WaitForColour(Area{210, 110, 230, 130}, kPatchColour));
+    EXPECT_EQ(capture.Pixel(215, 115), kPaintColour);
+    capture.duplication->ReleaseFrame();
+
+    // ...but the next one, as the compositor's damage.
+    ASSERT_TRUE(AcquireUntil(capture, [&] { return capture.Pixel(215, 115) == kPatchColour; }));
+    uint64_t damaged = 0;
+    for (const RECT& rect : capture.data.dirty) {
+        damaged += uint64_t(rect.right - rect.left) * uint64_t(rect.bottom - rect.top);
+    }
+    EXPECT_GE(damaged, 20u * 20u);
+    EXPECT_LT(damaged, 20u * 20u * 4u) << "the change, not the whole output";
+    auto desktop = compositor_->Grab(kLeftOutput);
+    ASSERT_TRUE(desktop.has_value());
+    for (uint32_t y = 0; y < capture.height; y += 37) {
+        for (uint32_t x = 0; x < capture.width; x += 41) {
+            if (x > 960 && y > 700) continue;  // the pointer
+            ASSERT_EQ(capture.Pixel(x, y), desktop->At(x, y)) << x << "," << y;
+        }
+    }
 }
 
 TEST_F(WaylandLiveHost, RotatedOutputsGiveFramesInPanelOrientation) {
