@@ -44,11 +44,18 @@ public:
             }
         }
     }
-    // The one line the comparison scripts read.
-    void Print(Clock::time_point start) const {
+    // The one line the comparison scripts read; with `desktop` (the same
+    // changes watched on the desktop itself) what the compositor showed, the
+    // most a viewer can.
+    void Print(Clock::time_point start, const ChangeLatencies* desktop = nullptr) const {
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        std::printf("changes %u shown %zu fps %.1f latency_median_ms %.1f latency_p95_ms %.1f\n", changes_,
+        std::printf("changes %u shown %zu fps %.1f latency_median_ms %.1f latency_p95_ms %.1f", changes_,
                     latencies_.size(), double(latencies_.size()) / elapsed, Percentile(0.5), Percentile(0.95));
+        if (desktop != nullptr) {
+            std::printf(" desktop_fps %.1f desktop_latency_median_ms %.1f", double(desktop->latencies_.size()) / elapsed,
+                        desktop->Percentile(0.5));
+        }
+        std::printf("\n");
     }
 
 private:

@@ -6,8 +6,10 @@
 // stays on top of it; --title names it, ours by default). With --viewer (where the viewer's window is) the probe
 // reads the output back through the screen copy and watches, in the viewer,
 // the spot that mirrors the changed area: for every change, the time until
-// the viewer shows its colour. Prints one line:
+// the viewer shows its colour. The changed spot itself is watched too: what
+// the compositor showed is the most a viewer can show. Prints one line:
 //   changes <n> shown <m> fps <f> latency_median_ms <a> latency_p95_ms <b>
+//   desktop_fps <f> desktop_latency_median_ms <a>   (with --viewer)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +26,11 @@ namespace {
 
 using bench_support::ChangeLatencies;
 using Clock = ChangeLatencies::Clock;
+
+uint32_t ColourAt(const std::vector<uint8_t>& frame, uint32_t frameWidth, uint32_t x, uint32_t y) {
+    const uint8_t* pixel = &frame[(size_t{y} * frameWidth + x) * 4];
+    return uint32_t{pixel[2]} << 16 | uint32_t{pixel[1]} << 8 | pixel[0];
+}
 
 struct Options {
     std::string socket;
@@ -104,6 +111,8 @@ int main(int argc, char** argv) {
     uint32_t frameHeight = 0;
     uint32_t probeX = 0;
     uint32_t probeY = 0;
+    uint32_t desktopX = 0;
+    uint32_t desktopY = 0;
     if ((full || area) && options.viewerWidth != 0) {
         host = platform::wayland::WaylandHost::Open(options.socket);
         if (!host || host->Outputs().OpenDuplication(0, host->Outputs().LayoutGeneration(), probe) != S_OK) {
@@ -113,13 +122,14 @@ int main(int argc, char** argv) {
         probe->GetFrameSize(frameWidth, frameHeight);
         frame.resize(size_t{frameWidth} * frameHeight * 4);
         // For full-output changes: a spot the viewer's own picture does not cover.
-        const uint32_t desktopX = full ? 32 : 64 + 64;
-        const uint32_t desktopY = full ? 32 : 64 + 64;
+        desktopX = full ? 32 : 64 + 64;
+        desktopY = full ? 32 : 64 + 64;
         probeX = static_cast<uint32_t>(options.viewerX) + desktopX * options.viewerWidth / options.outputWidth;
         probeY = static_cast<uint32_t>(options.viewerY) + desktopY * options.viewerHeight / options.outputHeight;
     }
 
     ChangeLatencies record;
+    ChangeLatencies onDesktop;
     platform::HostFrame data;
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
@@ -134,6 +144,7 @@ int main(int argc, char** argv) {
             Fill(image, record.NextColour());
             painter->Present({image.data(), width * 4, width, height});
             record.Painted();
+            onDesktop.Painted();
         }
         painter->Pump();
         if (!probe) {
@@ -147,10 +158,9 @@ int main(int argc, char** argv) {
                                                    data);
         if (hr != S_OK) continue;
         probe->ReleaseFrame();
-        const uint8_t* pixel = &frame[(size_t{probeY} * frameWidth + probeX) * 4];
-        const uint32_t seen = uint32_t{pixel[2]} << 16 | uint32_t{pixel[1]} << 8 | pixel[0];
-        record.Seen(seen);
+        record.Seen(ColourAt(frame, frameWidth, probeX, probeY));
+        onDesktop.Seen(ColourAt(frame, frameWidth, desktopX, desktopY));
     }
-    record.Print(start);
+    record.Print(start, probe ? &onDesktop : nullptr);
     return 0;
 }

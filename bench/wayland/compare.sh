@@ -10,11 +10,14 @@
 # probe and no viewer: the compositor's work for a viewer ("for it") is its
 # CPU less that. Then frames shown per second; latency from a change to the
 # picture showing it (median, p95), read back through the screen copy; the
+# same two for the changed spot on the desktop itself ("sway fps", "sway
+# lat"): what the compositor showed, which no viewer can better; the
 # ratio of client + compositor to ours, and of client + its compositor
 # share. Beside them, under the full load without a probe: grim capturing
 # the output as often as it can, and plain `wf-recorder -f FILE` (encoding).
 # The peers come from bench/wayland/install-peers.sh. Not part of CI.
-#   BUILD=build/default SECONDS_PER_CASE=10 SIZE=1920x1080 VIEWERS="none ours wayvnc" bench/wayland/compare.sh
+#   BUILD=build/default SECONDS_PER_CASE=10 SIZE=1920x1080 VIEWERS="none ours wayvnc" \
+#     CASES="idle area full" BESIDE=1 bench/wayland/compare.sh     (BESIDE=0: no grim and wf-recorder)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
@@ -25,6 +28,8 @@ build=${BUILD:-build/default}
 seconds=${SECONDS_PER_CASE:-10}
 viewers=${VIEWERS:-none ours wayvnc}
 size=${SIZE:-1920x1080}
+cases=${CASES:-idle area full}
+beside=${BESIDE:-1}
 [[ $size =~ ^([0-9]+)x([0-9]+)$ ]] && ((BASH_REMATCH[1] >= 960 && BASH_REMATCH[2] >= 540)) ||
   { echo "SIZE is WIDTHxHEIGHT, at least 960x540" >&2; exit 1; }
 viewer_x=$((BASH_REMATCH[1] - 960)) viewer_y=$((BASH_REMATCH[2] - 540))
@@ -118,8 +123,8 @@ available() {
   esac
 }
 
-row() { printf '%-12s %-6s %8s %8s %8s %9s %8s %8s %10s %10s %8s %9s\n' "$@"; }
-row who case client sway "for it" "c+sway" changes/s fps "lat med" "lat p95" "c+s/ours" "c+for/ours"
+row() { printf '%-12s %-6s %8s %8s %8s %9s %8s %8s %10s %10s %8s %9s %8s %9s\n' "$@"; }
+row who case client sway "for it" "c+sway" changes/s fps "lat med" "lat p95" "c+s/ours" "c+for/ours" "sway fps" "sway lat"
 declare -A alone=() ours_sum=() ours_share=()
 # One line of figures: who case client-ticks sway-ticks seconds [load result].
 report() {
@@ -127,9 +132,12 @@ report() {
   client=$(cores "$3" "$5"); sum=$(cores $(($3 + $4)) "$5")
   local sway_cores; sway_cores=$(cores "$4" "$5")
   share=$(awk -v s="$sway_cores" -v a="${alone[$6]:-}" 'BEGIN { if (a == "") print "-"; else printf "%.3f", s - a }')
-  read -r _ changes _ _ _ fps _ med _ p95 <<<"${7:-- 0 - - - - - - - -}"
+  local dfps dmed
+  read -r _ changes _ _ _ fps _ med _ p95 _ dfps _ dmed <<<"${7:-- 0 - - - - - - - -}"
+  dfps=${dfps:--} dmed=${dmed:--}
   rate=$(awk -v n="$changes" -v d="$5" 'BEGIN { printf "%.1f", n / d }')
   if [[ $case == idle || $who == none ]]; then fps=- med=- p95=-; elif [[ $med != - ]]; then med="$med ms" p95="$p95 ms"; fi
+  if [[ $case == idle ]]; then dfps=- dmed=-; elif [[ $dmed != - ]]; then dmed="$dmed ms"; fi
   [[ $case == idle ]] && rate=-
   if [[ $who == ours ]]; then
     ours_sum[$case]=$sum
@@ -139,7 +147,7 @@ report() {
     [[ -n ${ours_share[$case]:-} && $share != - ]] &&
       r2=$(awk -v c="$client" -v s="$share" -v b="${ours_share[$case]}" 'BEGIN { print (b >= 0.005) ? sprintf("%.1f", (c + s) / b) : "-" }')
   fi
-  row "$who" "$case" "$client" "$sway_cores" "$share" "$sum" "$rate" "$fps" "$med" "$p95" "$r1" "$r2"
+  row "$who" "$case" "$client" "$sway_cores" "$share" "$sum" "$rate" "$fps" "$med" "$p95" "$r1" "$r2" "$dfps" "$dmed"
 }
 
 for who in $viewers; do
@@ -148,7 +156,7 @@ for who in $viewers; do
     continue
   fi
   start_viewer "$who"
-  for case in idle area full; do
+  for case in $cases; do
     c0=$(cpu_ticks "${clients[@]}"); s0=$(cpu_ticks "$sway_pid")
     # With no viewer the load's raising of its window fails, as it should.
     result=$("$load" --socket "$WAYLAND_DISPLAY" --mode "$case" --seconds "$seconds" --viewer "$viewer_x,$viewer_y,960x540" --output "$size" \
@@ -162,6 +170,7 @@ done
 
 # Under the full load without a probe: sway alone, grim capturing the whole
 # output as often as it can (at most once per frame), then wf-recorder.
+((beside)) || exit 0
 "$load" --socket "$WAYLAND_DISPLAY" --mode full --output "$size" --seconds $((3 * seconds + 6)) >/dev/null &
 load_pid=$!
 pids+=("$load_pid")

@@ -238,19 +238,39 @@ void ScreencopyDuplication::ReleaseFrame() {
 void ScreencopyDuplication::TakeInPlace(const PixelBlock& target, std::vector<RECT>& dirty) {
     dirty.clear();
     if (yInverted_) FlipRowsInPlace(target);
+    const RECT whole{0, 0, static_cast<LONG>(frameWidth_), static_cast<LONG>(frameHeight_)};
+    std::vector<RECT>& damaged = damagedInFrame_;
+    damaged.clear();
+    toolkit::SourceImage image;
+    static_cast<ConstPixelBlock&>(image) = ConstPixelBlock{target.data, target.rowPitch, target.width, target.height};
+    image.rowsFlipped = yInverted_;
+    for (const RECT& rect : damage_) {
+        const RECT inFrame = toolkit::SourceRectToTarget(image, rect);
+        if (inFrame.right > inFrame.left) damaged.push_back(inFrame);
+    }
+    image.rowsFlipped = false;  // turned the right way up above
     // Without damage (a compositor older than copy_with_damage) every frame is new.
-    if (firstFrame_ || damage_.empty()) {
-        dirty.push_back(RECT{0, 0, static_cast<LONG>(frameWidth_), static_cast<LONG>(frameHeight_)});
+    if (firstFrame_ || damage_.empty()) damaged.assign(1, whole);
+
+    // A change of the whole output is taken as it is.
+    const bool wholeFrame = damaged.size() == 1 && damaged[0].left == 0 && damaged[0].top == 0 &&
+                            damaged[0].right == whole.right && damaged[0].bottom == whole.bottom;
+    if (wholeFrame) {
+        dirty = damaged;
+        previousCurrent_ = false;
         return;
     }
-    toolkit::SourceImage image;
-    image.width = frameWidth_;
-    image.height = frameHeight_;
-    image.rowsFlipped = yInverted_;
-    for (const RECT& damaged : damage_) {
-        const RECT rect = toolkit::SourceRectToTarget(image, damaged);
-        if (rect.right > rect.left) dirty.push_back(rect);
+    // A smaller box may be one around changes far apart: what really changed
+    // is found by comparing with the frame before.
+    previous_.resize(size_t{frameWidth_} * frameHeight_ * 4);
+    const PixelBlock previous{previous_.data(), frameWidth_ * 4, frameWidth_, frameHeight_};
+    if (!previousCurrent_) {
+        toolkit::CopyOpaque(image, whole, previous);
+        previousCurrent_ = true;
+        dirty = damaged;
+        return;
     }
+    for (const RECT& rect : damaged) toolkit::CopyChangedTiles(image, rect, previous, dirty, tiles_);
 }
 
 void ScreencopyDuplication::CopyInto(const PixelBlock& target, std::vector<RECT>& dirty) {

@@ -108,6 +108,11 @@ private:
     std::unique_ptr<WaylandFrameScale> scale_;
     // The buffer is offered as the frame storage; it is then never replaced.
     bool offersStorage_ = false;
+    // For frames written in place: the frame before, to tell what in a
+    // partly damaged frame really changed; stale after a whole-frame change.
+    std::vector<uint8_t> previous_;
+    bool previousCurrent_ = false;
+    std::vector<RECT> damagedInFrame_;
     std::vector<RECT> copied_;  // changes in buffer-sized frame coordinates
 };
 

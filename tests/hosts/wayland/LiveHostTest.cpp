@@ -245,40 +245,55 @@ TEST_F(WaylandLiveHost, FramesInTheOfferedStorageComeAsTheCompositorsDamageAndSt
     EXPECT_EQ(capture.data.dirty[0].bottom, 768);
     EXPECT_EQ(capture.Pixel(10, 10), kLeftColour);
 
-    // A frame showing the window, kept.
     std::vector<uint8_t> image = SolidImage(320, 240, kPaintColour);
     auto window = PaintWindow(Area{200, 100, 520, 340}, image, "Skyrift paint");
     ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(AcquireUntil(capture, [&] { return capture.Pixel(519, 339) == kPaintColour; }));
+
+    // A frame with a change in the window's middle, kept.
+    constexpr uint32_t kPatchColour = kPaintColour | 0xFF00;
+    const auto paint = [&image](const RECT& patch) {
+        for (LONG y = patch.top; y < patch.bottom; ++y) {
+            for (LONG x = patch.left; x < patch.right; ++x) image[(size_t(y) * 320 + size_t(x)) * 4 + 1] = 0xFF;
+        }
+    };
+    const RECT middle{150, 110, 170, 130};
+    paint(middle);
+    window->PresentChanged({image.data(), 320 * 4, 320, 240}, &middle, 1);
     const auto deadline = std::chrono::steady_clock::now() + kDeadline;
     bool held = false;
     while (!held && std::chrono::steady_clock::now() < deadline) {
         const HRESULT hr = capture.duplication->AcquireNextFrame(100, capture.Target(), capture.data);
         ASSERT_TRUE(hr == S_OK || hr == DXGI_ERROR_WAIT_TIMEOUT) << std::hex << static_cast<uint32_t>(hr);
         if (hr != S_OK) continue;
-        held = capture.Pixel(519, 339) == kPaintColour;
+        held = capture.Pixel(355, 215) == kPatchColour;
         if (!held) capture.duplication->ReleaseFrame();
     }
     ASSERT_TRUE(held);
 
-    // A change the compositor has drawn does not reach the held frame...
-    constexpr uint32_t kPatchColour = kPaintColour | 0xFF00;
-    for (uint32_t y = 10; y < 30; ++y) {
-        for (uint32_t x = 10; x < 30; ++x) image[(y * 320 + x) * 4 + 1] = 0xFF;
-    }
-    const RECT patch{10, 10, 30, 30};
-    window->PresentChanged({image.data(), 320 * 4, 320, 240}, &patch, 1);
+    // Changes at two corners of the window, which the compositor has drawn,
+    // do not reach the held frame...
+    const RECT patches[] = {{10, 10, 30, 30}, {290, 210, 310, 230}};
+    for (const RECT& patch : patches) paint(patch);
+    // The window's earlier buffers are let go of as its events are read.
+    window->WaitForVerticalBlank();
+    window->PresentChanged({image.data(), 320 * 4, 320, 240}, patches, 2);
     ASSERT_TRUE(WaitForColour(Area{210, 110, 230, 130}, kPatchColour));
+    ASSERT_TRUE(WaitForColour(Area{490, 310, 510, 330}, kPatchColour));
     EXPECT_EQ(capture.Pixel(215, 115), kPaintColour);
     capture.duplication->ReleaseFrame();
 
-    // ...but the next one, as the compositor's damage.
-    ASSERT_TRUE(AcquireUntil(capture, [&] { return capture.Pixel(215, 115) == kPatchColour; }));
+    // ...but the next one does, as the two changes rather than the one box
+    // the compositor sends around them.
+    ASSERT_TRUE(AcquireUntil(capture, [&] {
+        return capture.Pixel(215, 115) == kPatchColour && capture.Pixel(495, 315) == kPatchColour;
+    }));
     uint64_t damaged = 0;
     for (const RECT& rect : capture.data.dirty) {
         damaged += uint64_t(rect.right - rect.left) * uint64_t(rect.bottom - rect.top);
     }
-    EXPECT_GE(damaged, 20u * 20u);
-    EXPECT_LT(damaged, 20u * 20u * 4u) << "the change, not the whole output";
+    EXPECT_GE(damaged, 2u * 20u * 20u);
+    EXPECT_LT(damaged, 300u * 220u / 4u) << "the changes, not the box around them";
     auto desktop = compositor_->Grab(kLeftOutput);
     ASSERT_TRUE(desktop.has_value());
     for (uint32_t y = 0; y < capture.height; y += 37) {
