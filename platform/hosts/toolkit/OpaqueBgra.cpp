@@ -29,38 +29,58 @@ constexpr ByteIndices Indices(ByteOrder order) {
     return {0, 1, 2};
 }
 
-// Pixels [x0, x1) of a row already in B8G8R8A8 order, made opaque and
-// stored; with kCompare, also compared with what was there.
-template <bool kCompare>
-bool CopyBgrxRow(const uint8_t* from, uint32_t* to, LONG x0, LONG x1) {
-    uint32_t differs = 0;
+// Pixels [x0, x1) of a row already in B8G8R8A8 order, made opaque and stored.
+void CopyBgrxRow(const uint8_t* from, uint32_t* to, LONG x0, LONG x1) {
     LONG x = x0;
 #if defined(__SSE2__)
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
-    __m128i changed = _mm_setzero_si128();
     for (; x + 4 <= x1; x += 4) {
         const __m128i pixels = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + size_t(x) * 4)), opaque);
-        auto* slot = reinterpret_cast<__m128i*>(to + x);
-        if constexpr (kCompare) changed = _mm_or_si128(changed, _mm_xor_si128(pixels, _mm_loadu_si128(slot)));
-        _mm_storeu_si128(slot, pixels);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), pixels);
     }
-    if constexpr (kCompare) differs = _mm_movemask_epi8(_mm_cmpeq_epi8(changed, _mm_setzero_si128())) != 0xFFFF;
 #endif
     for (; x < x1; ++x) {
         uint32_t pixel;
         std::memcpy(&pixel, from + size_t(x) * 4, 4);
-        pixel |= kOpaque;
-        if constexpr (kCompare) differs |= pixel ^ to[x];
-        to[x] = pixel;
+        to[x] = pixel | kOpaque;
     }
-    return differs != 0;
+}
+
+// Whether those pixels, made opaque, differ from what `to` holds. Most of
+// what is compared has not changed: reading alone, and stopping at the
+// first difference, leaves the unchanged memory clean.
+bool BgrxRowDiffers(const uint8_t* from, const uint32_t* to, LONG x0, LONG x1) {
+    LONG x = x0;
+#if defined(__SSE2__)
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
+    const auto same = [&](LONG at) {
+        const __m128i pixels = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + size_t(at) * 4)), opaque);
+        return _mm_cmpeq_epi32(pixels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + at)));
+    };
+    for (; x + 8 <= x1; x += 8) {
+        if (_mm_movemask_epi8(_mm_and_si128(same(x), same(x + 4))) != 0xFFFF) return true;
+    }
+    for (; x + 4 <= x1; x += 4) {
+        if (_mm_movemask_epi8(same(x)) != 0xFFFF) return true;
+    }
+#endif
+    for (; x < x1; ++x) {
+        uint32_t pixel;
+        std::memcpy(&pixel, from + size_t(x) * 4, 4);
+        if ((pixel | kOpaque) != to[x]) return true;
+    }
+    return false;
 }
 
 template <bool kCompare>
 bool CopyRow(const SourceImage& image, LONG y, LONG x0, LONG x1, const PixelBlock& target) {
     const uint8_t* from = SourceRow(image, y);
     auto* to = reinterpret_cast<uint32_t*>(target.data + size_t(y) * target.rowPitch);
-    if (!image.columnsFlipped && image.order == ByteOrder::BGRX) return CopyBgrxRow<kCompare>(from, to, x0, x1);
+    if (!image.columnsFlipped && image.order == ByteOrder::BGRX) {
+        if (kCompare && !BgrxRowDiffers(from, to, x0, x1)) return false;
+        CopyBgrxRow(from, to, x0, x1);
+        return true;
+    }
     uint32_t differs = 0;
     for (LONG x = x0; x < x1; ++x) {
         const LONG column = image.columnsFlipped ? static_cast<LONG>(image.width) - 1 - x : x;

@@ -52,18 +52,32 @@ void WaylandSurfacePresenter::TakeChangedRows(const uint8_t* pixels, uint32_t pi
     const size_t bytes = size_t(rect.right - rect.left) * 4;
     const bool copies = shown == shadow_.data();
     LONG bandTop = -1;
+    LONG bandLeft = rect.right;
+    LONG bandRight = rect.left;
     for (LONG y = rect.top; y <= rect.bottom; ++y) {
         bool differs = false;
         if (y < rect.bottom) {
             const uint8_t* from = pixels + size_t(y) * pitch + size_t(rect.left) * 4;
             uint8_t* to = shown + (size_t(y) * width_ + size_t(rect.left)) * 4;
             differs = std::memcmp(from, to, bytes) != 0;
-            if (differs && copies) std::memcpy(to, from, bytes);
+            if (differs) {
+                // The differing pixels' span, from either end.
+                const auto same = [from, to](LONG x) { return std::memcmp(from + size_t(x) * 4, to + size_t(x) * 4, 4) == 0; };
+                LONG first = 0;
+                LONG last = rect.right - rect.left;
+                while (same(first)) ++first;
+                while (same(last - 1)) --last;
+                bandLeft = std::min(bandLeft, rect.left + first);
+                bandRight = std::max(bandRight, rect.left + last);
+                if (copies) std::memcpy(to + size_t(first) * 4, from + size_t(first) * 4, size_t(last - first) * 4);
+            }
         }
         if (differs && bandTop < 0) bandTop = y;
         if (!differs && bandTop >= 0) {
-            damage_.push_back(RECT{rect.left, bandTop, rect.right, y});
+            damage_.push_back(RECT{bandLeft, bandTop, bandRight, y});
             bandTop = -1;
+            bandLeft = rect.right;
+            bandRight = rect.left;
         }
     }
 }

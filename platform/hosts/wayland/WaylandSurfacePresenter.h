@@ -63,7 +63,9 @@ private:
     void DropBuffers();
     // Compares `rect` of the image with `shown` (the shadow, or the offered
     // buffer on screen) and takes the rows that differ into damage_ (and
-    // into the shadow, when it is the shadow).
+    // into the shadow, when it is the shadow): bands of neighbouring rows,
+    // each as wide as what differs in it, so that the compositor repaints
+    // and its screen copies report no more than that.
     void TakeChangedRows(const uint8_t* pixels, uint32_t pitch, const RECT& rect, uint8_t* shown);
     Buffer* FreeBuffer();
     // Marks damage_ stale in every buffer but `shown`.

@@ -98,7 +98,7 @@ TEST(OpaqueBgra, MapsDamageAsThePixelsAreMapped) {
 }
 
 TEST(OpaqueBgra, CopiesAndReportsOnlyTheTilesThatChangedInsideTheDamage) {
-    constexpr uint32_t width = 203;  // a last tile of 11 columns
+    constexpr uint32_t width = 207;  // a last tile of 15 columns
     constexpr uint32_t height = 40;
     struct Case {
         const char* name;
@@ -127,7 +127,7 @@ TEST(OpaqueBgra, CopiesAndReportsOnlyTheTilesThatChangedInsideTheDamage) {
         touch(70, 5);
         touch(120, 15);
         touch(100, 20);
-        touch(202, 39);
+        touch(206, 39);
         std::vector<RECT> changed;
         ChangedTileScratch scratch;
         CopyChangedTiles(image, whole, target, changed, scratch);
@@ -138,7 +138,7 @@ TEST(OpaqueBgra, CopiesAndReportsOnlyTheTilesThatChangedInsideTheDamage) {
         EXPECT_EQ(changed[0].bottom, 32);
         EXPECT_EQ(changed[1].left, 192);
         EXPECT_EQ(changed[1].top, 32);
-        EXPECT_EQ(changed[1].right, 203);
+        EXPECT_EQ(changed[1].right, 207);
         EXPECT_EQ(changed[1].bottom, 40);
 
         // The frame now holds the buffer: a full copy finds nothing new.
@@ -148,6 +148,21 @@ TEST(OpaqueBgra, CopiesAndReportsOnlyTheTilesThatChangedInsideTheDamage) {
         changed.clear();
         CopyChangedTiles(image, whole, target, changed, scratch);
         EXPECT_TRUE(changed.empty());
+
+        // One pixel at every column of the last, partly filled tile: each
+        // is found and copied.
+        for (uint32_t x = 192; x < width; ++x) {
+            SCOPED_TRACE(x);
+            touch(x, 38);
+            changed.clear();
+            CopyChangedTiles(image, whole, target, changed, scratch);
+            ASSERT_EQ(changed.size(), 1u);
+            EXPECT_EQ(changed[0].left, 192);
+            EXPECT_EQ(changed[0].top, 32);
+            EXPECT_EQ(changed[0].right, 207);
+            CopyOpaque(image, whole, PixelBlock{copied.data(), width * 4, width, height});
+            EXPECT_EQ(copied, frame);
+        }
     }
 }
 
