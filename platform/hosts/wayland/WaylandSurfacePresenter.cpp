@@ -117,6 +117,7 @@ void WaylandSurfacePresenter::Attach(Buffer& buffer) {
     buffer.shm->MarkBusy();
     newSize_ = false;
     ++commits_;
+    committedDamage_ = damage_;
 }
 
 bool WaylandSurfacePresenter::Commit() {

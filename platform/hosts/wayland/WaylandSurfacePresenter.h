@@ -50,6 +50,8 @@ public:
     bool StoredBusy(uint32_t index) const;
 
     uint64_t CommitCount() const { return commits_; }
+    // The damage the last commit gave the compositor.
+    const std::vector<RECT>& CommittedDamage() const { return committedDamage_; }
 
 private:
     struct Buffer {
@@ -88,6 +90,7 @@ private:
     int lastShown_ = -1;       // the offered buffer committed last
     bool newSize_ = false;     // the surface has not been committed at this size
     uint64_t commits_ = 0;
+    std::vector<RECT> committedDamage_;
 };
 
 }  // namespace platform::wayland

@@ -284,6 +284,11 @@ uint64_t WaylandWindow::CommitCount() {
     return presenter_->CommitCount();
 }
 
+std::vector<RECT> WaylandWindow::CommittedDamage() {
+    std::lock_guard lock(mutex_);
+    return presenter_->CommittedDamage();
+}
+
 uint32_t WaylandWindow::Scale120() {
     std::lock_guard lock(mutex_);
     return scale_->Scale120();

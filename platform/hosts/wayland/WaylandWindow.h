@@ -54,6 +54,7 @@ public:
     void WaitForVerticalBlank() override;
 
     uint64_t CommitCount();
+    std::vector<RECT> CommittedDamage();
     // The scale the window draws at, in 120ths, and the times a cursor was set.
     uint32_t Scale120();
     uint64_t CursorSetCount();

@@ -11,6 +11,7 @@
 #include "ScopedVariable.h"
 #include "SwayDesktop.h"
 #include "RecordingWindowSink.h"
+#include "RectText.h"
 #include "hosts/HostChoice.h"
 #include "hosts/wayland/WaylandHost.h"
 #include "hosts/wayland/WaylandWindow.h"
@@ -38,6 +39,12 @@ RECT BoundsOf(const std::vector<uint8_t>& frame, uint32_t width, uint32_t height
         }
     }
     return bounds;
+}
+
+std::string RectsText(const std::vector<RECT>& rects) {
+    std::string text;
+    for (const RECT& rect : rects) text += duplication_tests::RectText(rect);
+    return text;
 }
 
 uint32_t FramePixel(const std::vector<uint8_t>& frame, uint32_t width, uint32_t x, uint32_t y) {
@@ -444,6 +451,7 @@ TEST_F(WaylandLiveHost, OfferedBuffersAreShownAsDrawnAndEqualImagesAreNotCommitt
     FillStored(storage.buffers[1], kFirstSquare, kPaintColour);
     ASSERT_TRUE(window->PresentStored(generation, 1, &kFirstSquare, 1, next));
     EXPECT_EQ(window->CommitCount(), commits + 1);
+    EXPECT_EQ(RectsText(window->CommittedDamage()), "(0, 0, 50, 50)") << "only what changed, not whole rows";
     EXPECT_EQ(next, 2u);
     EXPECT_TRUE(WaitForColour(Area{100, 100, 150, 150}, kPaintColour));
     EXPECT_TRUE(WaitForColour(Area{200, 200, 400, 300}, kLeftColour));
@@ -481,9 +489,17 @@ TEST_F(WaylandLiveHost, OfferedBuffersAreShownAsDrawnAndEqualImagesAreNotCommitt
     commits = window->CommitCount();
     window->Present({same.data(), 300 * 4, 300, 200});
     EXPECT_EQ(window->CommitCount(), commits);
-    const std::vector<uint8_t> image = SolidImage(300, 200, kRightColour);
+    std::vector<uint8_t> image = SolidImage(300, 200, kRightColour);
     window->Present({image.data(), 300 * 4, 300, 200});
     EXPECT_TRUE(WaitForColour(Area{100, 100, 400, 300}, kRightColour));
+    // Two changes in the same rows, far apart: one band from the first to the last.
+    for (const LONG x : {20, 250}) {
+        FillStored(platform::SharedPixelBlock{platform::PixelBlock{image.data(), 300 * 4, 300, 200}, nullptr},
+                   RECT{x, 150, x + 10, 160}, kPaintColour);
+    }
+    window->WaitForVerticalBlank();
+    window->Present({image.data(), 300 * 4, 300, 200});
+    EXPECT_EQ(RectsText(window->CommittedDamage()), "(20, 150, 260, 160)");
     EXPECT_FALSE(window->PresentStored(generation, next, nullptr, 0, next));
 }
 
