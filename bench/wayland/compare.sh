@@ -3,7 +3,8 @@
 # 1920x1080 unless told), each viewer started as a user would start it and
 # showing the output in a 960x540 picture at the bottom-right corner: our viewer, and wayvnc
 # (`wayvnc -f 60`, as the changes come at 60 Hz) with one client, gvncviewer
-# at half size (`gvncviewer --zoom=50`, its menu bar above the picture). CPU
+# zoomed to a 960-pixel-wide picture (`gvncviewer --zoom=50` at 1080p, 25 at
+# 4K; its menu bar above the picture). CPU
 # (fraction of one core) of the client (for wayvnc: server and viewer) and of
 # the compositor, idle, with a 128x128 area repainted at 30 Hz and with
 # full-output changes at 60 Hz. The row "none" is sway with the same load and
@@ -28,6 +29,7 @@ build=${BUILD:-build/default}
 seconds=${SECONDS_PER_CASE:-10}
 viewers=${VIEWERS:-none ours wayvnc}
 size=${SIZE:-1920x1080}
+refresh=${REFRESH:-60}
 cases=${CASES:-idle area full}
 beside=${BESIDE:-1}
 [[ $size =~ ^([0-9]+)x([0-9]+)$ ]] && ((BASH_REMATCH[1] >= 960 && BASH_REMATCH[2] >= 540)) ||
@@ -64,7 +66,7 @@ default_border none
 default_floating_border none
 for_window [title="^Velmar Skyrift"] floating enable
 for_window [app_id="gvncviewer"] floating enable
-output HEADLESS-1 mode $size pos 0 0 bg #404040 solid_color
+output HEADLESS-1 mode $size@${refresh}Hz pos 0 0 bg #404040 solid_color
 CONFIG
 chmod 644 "$runtime/config"
 setsid "${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$runtime" XDG_RUNTIME_DIR="$runtime" \
@@ -96,7 +98,7 @@ start_viewer() {
       wayvnc -f 60 127.0.0.1 5900 >/dev/null 2>&1 &
       clients=($!)
       sleep 1
-      GDK_BACKEND=wayland gvncviewer --zoom=50 127.0.0.1:0 >/dev/null 2>&1 &
+      GDK_BACKEND=wayland gvncviewer --zoom=$((96000 / (viewer_x + 960))) 127.0.0.1:0 >/dev/null 2>&1 &
       clients+=($!)
       title='GVncViewer$'
       # The window is the picture and a menu bar above it.

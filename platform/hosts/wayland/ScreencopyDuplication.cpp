@@ -258,18 +258,24 @@ void ScreencopyDuplication::TakeInPlace(const PixelBlock& target, std::vector<RE
     if (wholeFrame) {
         dirty = damaged;
         previousCurrent_ = false;
+        partialRun_ = 0;
         return;
     }
     // A smaller box may be one around changes far apart: what really changed
-    // is found by comparing with the frame before.
-    previous_.resize(size_t{frameWidth_} * frameHeight_ * 4);
-    const PixelBlock previous{previous_.data(), frameWidth_ * 4, frameWidth_, frameHeight_};
+    // is found by comparing with the frame before. Keeping that frame costs
+    // a whole copy, worth it only once smaller boxes follow each other: while
+    // they alternate with whole changes (a video playing beside a small
+    // change), the box is taken as it is.
+    ++partialRun_;
     if (!previousCurrent_) {
-        toolkit::CopyOpaque(image, whole, previous);
-        previousCurrent_ = true;
         dirty = damaged;
+        if (partialRun_ < 2) return;
+        previous_.resize(size_t{frameWidth_} * frameHeight_ * 4);
+        toolkit::CopyOpaque(image, whole, PixelBlock{previous_.data(), frameWidth_ * 4, frameWidth_, frameHeight_});
+        previousCurrent_ = true;
         return;
     }
+    const PixelBlock previous{previous_.data(), frameWidth_ * 4, frameWidth_, frameHeight_};
     for (const RECT& rect : damaged) toolkit::CopyChangedTiles(image, rect, previous, dirty, tiles_);
 }
 

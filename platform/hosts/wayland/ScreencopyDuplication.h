@@ -112,6 +112,7 @@ private:
     // partly damaged frame really changed; stale after a whole-frame change.
     std::vector<uint8_t> previous_;
     bool previousCurrent_ = false;
+    uint32_t partialRun_ = 0;  // frames with smaller boxes since the last whole change
     std::vector<RECT> damagedInFrame_;
     std::vector<RECT> copied_;  // changes in buffer-sized frame coordinates
 };

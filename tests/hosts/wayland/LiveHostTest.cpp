@@ -257,26 +257,30 @@ TEST_F(WaylandLiveHost, FramesInTheOfferedStorageComeAsTheCompositorsDamageAndSt
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(AcquireUntil(capture, [&] { return capture.Pixel(519, 339) == kPaintColour; }));
 
-    // A frame with a change in the window's middle, kept.
+    // Small changes in a row, the second one's frame kept: from then on
+    // frames are compared with the one before.
     constexpr uint32_t kPatchColour = kPaintColour | 0xFF00;
     const auto paint = [&image](const RECT& patch) {
         for (LONG y = patch.top; y < patch.bottom; ++y) {
             for (LONG x = patch.left; x < patch.right; ++x) image[(size_t(y) * 320 + size_t(x)) * 4 + 1] = 0xFF;
         }
     };
-    const RECT middle{150, 110, 170, 130};
-    paint(middle);
-    window->PresentChanged({image.data(), 320 * 4, 320, 240}, &middle, 1);
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    bool held = false;
-    while (!held && std::chrono::steady_clock::now() < deadline) {
-        const HRESULT hr = capture.duplication->AcquireNextFrame(100, capture.Target(), capture.data);
-        ASSERT_TRUE(hr == S_OK || hr == DXGI_ERROR_WAIT_TIMEOUT) << std::hex << static_cast<uint32_t>(hr);
-        if (hr != S_OK) continue;
-        held = capture.Pixel(355, 215) == kPatchColour;
-        if (!held) capture.duplication->ReleaseFrame();
+    const RECT middles[] = {{150, 110, 170, 130}, {150, 140, 170, 160}};
+    for (const RECT& middle : middles) {
+        paint(middle);
+        window->WaitForVerticalBlank();
+        window->PresentChanged({image.data(), 320 * 4, 320, 240}, &middle, 1);
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        bool shown = false;
+        while (!shown && std::chrono::steady_clock::now() < deadline) {
+            const HRESULT hr = capture.duplication->AcquireNextFrame(100, capture.Target(), capture.data);
+            ASSERT_TRUE(hr == S_OK || hr == DXGI_ERROR_WAIT_TIMEOUT) << std::hex << static_cast<uint32_t>(hr);
+            if (hr != S_OK) continue;
+            shown = capture.Pixel(200 + middle.left + 5, 100 + middle.top + 5) == kPatchColour;
+            if (!shown || &middle != &middles[1]) capture.duplication->ReleaseFrame();
+        }
+        ASSERT_TRUE(shown);
     }
-    ASSERT_TRUE(held);
 
     // Changes at two corners of the window, which the compositor has drawn,
     // do not reach the held frame...
