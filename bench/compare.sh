@@ -3,7 +3,8 @@
 # the display server's or compositor's CPU: bench/x11/compare.sh, then
 # bench/wayland/compare.sh, with the same settings (BUILD, SECONDS_PER_CASE;
 # DESKTOPS for X11, WAYLAND_SIZES for the one sway output, the first with
-# grim and wf-recorder beside). Installs the peers first. Not part of CI.
+# grim and wf-recorder beside; REFRESH for that output's mode, 60 Hz unless
+# told). Installs the peers first. Not part of CI.
 #   BUILD=build/default SECONDS_PER_CASE=10 DESKTOPS="1080p 4k" WAYLAND_SIZES="1920x1080 3840x2160" bench/compare.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."

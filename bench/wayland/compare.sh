@@ -17,7 +17,12 @@
 # share. Beside them, under the full load without a probe: grim capturing
 # the output as often as it can, and plain `wf-recorder -f FILE` (encoding).
 # The peers come from bench/wayland/install-peers.sh. Not part of CI.
-#   BUILD=build/default SECONDS_PER_CASE=10 SIZE=1920x1080 VIEWERS="none ours wayvnc" \
+# sway's headless output starts its next frame a whole period (in whole
+# milliseconds) after it finished drawing the last, so at REFRESH=60 it shows
+# fewer than 60 frames a second, the fewer the longer it draws: the "sway
+# fps" column says how many. A faster mode (REFRESH=120) lets it show every
+# change.
+#   BUILD=build/default SECONDS_PER_CASE=10 SIZE=1920x1080 REFRESH=60 VIEWERS="none ours wayvnc" \
 #     CASES="idle area full" BESIDE=1 bench/wayland/compare.sh     (BESIDE=0: no grim and wf-recorder)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
