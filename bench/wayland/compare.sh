@@ -108,7 +108,7 @@ start_viewer() {
       title='GVncViewer$'
       # The window is the picture and a menu bar above it.
       for _ in $(seq 100); do
-        height=$(swaymsg -t get_tree | awk -F'[:,]' '/"app_id": "gvncviewer"/ { found = 1 } found && /"height"/ { print $2 + 0; exit }')
+        height=$(swaymsg -t get_tree | jq -r 'first(.. | objects | select(.app_id? == "gvncviewer") | .rect.height) // empty')
         [[ -n $height ]] && swaymsg "[app_id=\"gvncviewer\"] move absolute position $viewer_x $((viewer_y + 540 - height))" >/dev/null 2>&1 && break
         sleep 0.1
       done ;;
@@ -126,7 +126,7 @@ stop_viewer() {
 available() {
   case $1 in
     none | ours) return 0 ;;
-    wayvnc) command -v wayvnc >/dev/null && command -v gvncviewer >/dev/null ;;
+    wayvnc) command -v wayvnc >/dev/null && command -v gvncviewer >/dev/null && command -v jq >/dev/null ;;
   esac
 }
 
