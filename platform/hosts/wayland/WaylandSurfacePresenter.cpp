@@ -14,6 +14,25 @@ namespace {
 // Past this many remembered rectangles a buffer is copied whole on reuse.
 constexpr size_t kMaxStaleRects = 64;
 
+bool SamePixels(const uint8_t* a, const uint8_t* b, size_t pixels) { return std::memcmp(a, b, pixels * 4) == 0; }
+
+// The first pixel of [0, count) where the rows differ; count where none does.
+LONG FirstDifference(const uint8_t* a, const uint8_t* b, LONG count) {
+    LONG x = 0;
+    while (x + 4 <= count && SamePixels(a + size_t(x) * 4, b + size_t(x) * 4, 4)) x += 4;
+    while (x < count && SamePixels(a + size_t(x) * 4, b + size_t(x) * 4, 1)) ++x;
+    return x;
+}
+
+// One past the last pixel of [first, count) where the rows differ; `first`
+// must be one.
+LONG LastDifference(const uint8_t* a, const uint8_t* b, LONG first, LONG count) {
+    LONG x = count;
+    while (x - 4 > first && SamePixels(a + size_t(x - 4) * 4, b + size_t(x - 4) * 4, 4)) x -= 4;
+    while (SamePixels(a + size_t(x - 1) * 4, b + size_t(x - 1) * 4, 1)) --x;
+    return x;
+}
+
 }  // namespace
 
 bool WaylandSurfacePresenter::Resize(uint32_t width, uint32_t height) {
@@ -49,7 +68,6 @@ void WaylandSurfacePresenter::DropBuffers() {
 
 void WaylandSurfacePresenter::TakeChangedRows(const uint8_t* pixels, uint32_t pitch, const RECT& rect,
                                               uint8_t* shown) {
-    const size_t bytes = size_t(rect.right - rect.left) * 4;
     const bool copies = shown == shadow_.data();
     LONG bandTop = -1;
     LONG bandLeft = rect.right;
@@ -59,14 +77,12 @@ void WaylandSurfacePresenter::TakeChangedRows(const uint8_t* pixels, uint32_t pi
         if (y < rect.bottom) {
             const uint8_t* from = pixels + size_t(y) * pitch + size_t(rect.left) * 4;
             uint8_t* to = shown + (size_t(y) * width_ + size_t(rect.left)) * 4;
-            differs = std::memcmp(from, to, bytes) != 0;
+            const LONG count = rect.right - rect.left;
+            // The differing pixels' span, from either end.
+            const LONG first = FirstDifference(from, to, count);
+            differs = first < count;
             if (differs) {
-                // The differing pixels' span, from either end.
-                const auto same = [from, to](LONG x) { return std::memcmp(from + size_t(x) * 4, to + size_t(x) * 4, 4) == 0; };
-                LONG first = 0;
-                LONG last = rect.right - rect.left;
-                while (same(first)) ++first;
-                while (same(last - 1)) --last;
+                const LONG last = LastDifference(from, to, first, count);
                 bandLeft = std::min(bandLeft, rect.left + first);
                 bandRight = std::max(bandRight, rect.left + last);
                 if (copies) std::memcpy(to + size_t(first) * 4, from + size_t(first) * 4, size_t(last - first) * 4);
