@@ -237,18 +237,18 @@ void ScreencopyDuplication::ReleaseFrame() {
 
 void ScreencopyDuplication::TakeInPlace(const PixelBlock& target, std::vector<RECT>& dirty) {
     dirty.clear();
-    if (yInverted_) FlipRowsInPlace(target);
     const RECT whole{0, 0, static_cast<LONG>(frameWidth_), static_cast<LONG>(frameHeight_)};
+    const ConstPixelBlock pixels{target.data, target.rowPitch, target.width, target.height};
+    // The damage is where the compositor wrote, rows perhaps bottom first.
+    const toolkit::SourceImage written{pixels, toolkit::ByteOrder::BGRX, yInverted_, false};
     std::vector<RECT>& damaged = damagedInFrame_;
     damaged.clear();
-    toolkit::SourceImage image;
-    static_cast<ConstPixelBlock&>(image) = ConstPixelBlock{target.data, target.rowPitch, target.width, target.height};
-    image.rowsFlipped = yInverted_;
     for (const RECT& rect : damage_) {
-        const RECT inFrame = toolkit::SourceRectToTarget(image, rect);
+        const RECT inFrame = toolkit::SourceRectToTarget(written, rect);
         if (inFrame.right > inFrame.left) damaged.push_back(inFrame);
     }
-    image.rowsFlipped = false;  // turned the right way up above
+    if (yInverted_) FlipRowsInPlace(target);
+    const toolkit::SourceImage image{pixels, toolkit::ByteOrder::BGRX, false, false};
     // Without damage (a compositor older than copy_with_damage) every frame is new.
     if (firstFrame_ || damage_.empty()) damaged.assign(1, whole);
 
